@@ -1,0 +1,18 @@
+# Every library comes from Debian's packages (scripts/install-deps).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Test)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(LIBICAL IMPORTED_TARGET libical)
+pkg_check_modules(AVAHI_CLIENT IMPORTED_TARGET avahi-client)
+pkg_check_modules(LIBSECRET IMPORTED_TARGET libsecret-1)
+pkg_check_modules(XSS IMPORTED_TARGET x11 xscrnsaver)
+find_package(ICU COMPONENTS uc i18n)
+
+if(TAVRIN_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(TAVRIN_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,50 @@
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Each test process gets its own HOME and XDG folders, so tests never touch the
+// user's data and can run in parallel.
+void isolateHomeAndXdg(const QTemporaryDir &root)
+{
+    const QString base = root.path();
+    const struct {
+        const char *variable;
+        const char *folder;
+    } folders[] = {
+        {"HOME", "home"},
+        {"XDG_CONFIG_HOME", "config"},
+        {"XDG_DATA_HOME", "data"},
+        {"XDG_CACHE_HOME", "cache"},
+        {"XDG_RUNTIME_DIR", "runtime"},
+    };
+    for (const auto &f : folders) {
+        const QString path = base + QLatin1Char('/') + QLatin1String(f.folder);
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(f.variable, path.toLocal8Bit());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleMock(&argc, argv);
+
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 2;
+    isolateHomeAndXdg(root);
+
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
