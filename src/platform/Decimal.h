@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 
 namespace tavrin {
@@ -15,13 +16,19 @@ namespace tavrin {
 // was designed around. Arithmetic is exact while results fit in 38 digits and
 // is rounded (half even) to 38 significant digits beyond that. A result that
 // cannot be represented (overflow, division by zero, a NaN operand) is NaN.
+// Results keep the digits their operands imply: a sum has the finer of the two
+// scales (1.5 + 1.25 = 2.75, 1.50 + 1 = 2.50), a product the sum of the scales
+// (1.5 * 1.5 = 2.25), an exact quotient the difference or the fewest digits
+// that hold it (1 / 4 = 0.25); an inexact quotient has 38 significant digits.
+// As a QVariant it converts to QString and double, and from QString, double
+// and the integer types.
 class Decimal {
 public:
     enum class RoundingMode {
-        Plain,   // halves away from zero
+        Plain, // halves away from zero
         HalfEven,
-        Down,    // toward negative infinity
-        Up,      // toward positive infinity
+        Down, // toward negative infinity
+        Up, // toward positive infinity
     };
 
     static constexpr int MaxDigits = 38;
@@ -39,16 +46,24 @@ public:
     static Decimal one() { return Decimal(1); }
 
     // Plain text with "." as the separator: optional sign, digits, optional
-    // fraction, optional exponent ("e-3"). Anything else answers nullopt.
+    // fraction, optional exponent ("e-3"); "NaN" reads back as NaN. More than 38
+    // significant digits are rounded half even; a magnitude beyond the exponent
+    // range is NaN, one below it zero. Anything else answers nullopt.
     static std::optional<Decimal> fromString(QStringView text);
     // The shortest decimal text that reads back as the same double (the way a
     // number's string value is made), then parsed; NaN and infinities give NaN.
     static Decimal fromDouble(double value);
+    // The same for a single-precision number, so 0.1f becomes 0.1 and not the
+    // digits of its widening to double.
+    static Decimal fromFloat(float value);
 
     // Plain text with "." and no exponent, trailing zeros of the fraction kept
     // as stored ("1.50" stays "1.50"); "NaN" for NaN.
     QString toString() const;
-    double toDouble() const;
+    // The number's description: like toString() but without trailing zeros in
+    // the fraction ("1.50" gives "1.5", "2.000" gives "2").
+    QString description() const;
+    double toDouble() const; // the nearest double
     qint64 toInt64() const; // truncated toward zero, saturated
 
     bool isNaN() const { return m_nan; }
@@ -71,7 +86,7 @@ public:
 
     Decimal abs() const;
     // Rounded to `scale` digits after the point (negative scales round to tens,
-    // hundreds...).
+    // hundreds...); a number with fewer digits is left as it is, not padded.
     Decimal rounded(int scale, RoundingMode mode) const;
 
     // -1, 0 or 1 by value (1.0 == 1.00); NaN sorts before every number and equals NaN.
@@ -90,6 +105,9 @@ private:
     bool m_negative = false;
     bool m_nan = false;
 };
+
+// toString(), for test output and logs.
+std::ostream &operator<<(std::ostream &out, const Decimal &value);
 
 } // namespace tavrin
 
