@@ -30,6 +30,12 @@ public:
     // "a.b", "@count", "@sum.x" ... (see KeyValueCoding.h)
     QVariant valueForKeyPath(const QString &keyPath) const;
 
+    // Where a key that the table does not know ends up. The defaults log the
+    // key with the class name and refuse it; a class that must swallow foreign
+    // keys quietly or in its own words overrides these.
+    virtual QVariant valueForUndefinedKey(const QString &key) const;
+    virtual bool setValueForUndefinedKey(const QVariant &value, const QString &key);
+
     // Keyed coding. A class that is archived overrides both; the defaults
     // encode nothing and accept anything.
     virtual void encodeWithCoder(KeyedArchiver &coder) const;

@@ -13,7 +13,12 @@ namespace tavrin {
 // XML property list "<domain>.plist" in the XDG config folder + "QRN Software".
 // Values keep their types, and an absent key is told from one set to 0.
 // Every change posts "NSUserDefaultsDidChangeNotification" (sender: this object,
-// user info {"key": key}).
+// user info {"key": key}). Setting a value equal to the stored one (same type,
+// same value) is no change. Used from the thread that created it.
+//
+// A file that cannot be parsed at load is reported on the console and kept:
+// it is moved aside to "<domain>.plist.corrupt-<UTC time>" before the first
+// write. A file that cannot be read at all is never written over.
 class UserDefaults {
 public:
     static constexpr const char *StandaloneDomain = "com.qrnsoftware.Tavrin";

@@ -1,0 +1,509 @@
+#include "platform/PropertyList.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Decimal.h"
+#include "platform/Object.h"
+#include "platform/PropertyListDates.h"
+#include "platform/PropertyListScan.h"
+
+#include <QList>
+#include <QStringList>
+#include <QVariantHash>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <plist/plist.h>
+
+namespace tavrin::plist {
+
+namespace {
+
+struct NodeDeleter {
+    void operator()(void *node) const { plist_free(node); }
+};
+using Node = std::unique_ptr<void, NodeDeleter>;
+
+struct MallocDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T> using Malloced = std::unique_ptr<T, MallocDeleter>;
+
+// Where a value sits, as a chain of links on the stack; the text is only made
+// when an error names it.
+struct KeyPath {
+    const KeyPath *parent = nullptr;
+    QStringView key; // in a dictionary
+    qsizetype index = -1; // in an array
+    int depth = 1;
+
+    KeyPath child(QStringView childKey) const { return KeyPath { this, childKey, -1, depth + 1 }; }
+    KeyPath child(qsizetype childIndex) const { return KeyPath { this, {}, childIndex, depth + 1 }; }
+
+    QString describe() const
+    {
+        QStringList parts;
+        for (const KeyPath *link = this; link && link->parent; link = link->parent)
+            parts.prepend(link->index >= 0 ? QString::number(link->index) : link->key.toString());
+        if (parts.isEmpty())
+            return QStringLiteral("the top-level value");
+        return QStringLiteral("the value at key path \"%1\"").arg(parts.join(QLatin1Char('.')));
+    }
+};
+
+// ---- QVariant -> libplist ------------------------------------------------------
+
+// Builds the library's tree. XML dates are collected in document order and
+// written over the library's whole-second text afterwards (see serialize()).
+class Writer {
+public:
+    explicit Writer(Format format)
+        : m_format(format)
+    { }
+
+    Expected<Node> build(const QVariant &value) { return node(value, KeyPath()); }
+    const QList<QByteArray> &xmlDateTexts() const { return m_xmlDateTexts; }
+
+private:
+    Expected<Node> node(const QVariant &value, const KeyPath &path)
+    {
+        if (path.depth > MaxDepth)
+            return refuse(path, QStringLiteral("it is nested more than %1 levels deep").arg(MaxDepth));
+        const QMetaType type = value.metaType();
+        switch (type.id()) {
+        case QMetaType::QVariantMap:
+            return dictionary(value.toMap(), path);
+        case QMetaType::QVariantHash:
+            return dictionary(hashAsMap(value.toHash()), path);
+        case QMetaType::QVariantList:
+        case QMetaType::QStringList:
+            return array(value.toList(), path);
+        case QMetaType::QString:
+            return string(value.toString(), path);
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            return Node(plist_new_data(bytes.constData(), quint64(bytes.size())));
+        }
+        case QMetaType::Bool:
+            return Node(plist_new_bool(value.toBool() ? 1 : 0));
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+        case QMetaType::ULong:
+        case QMetaType::UShort:
+            return Node(plist_new_uint(quint64(value.toLongLong())));
+        case QMetaType::ULongLong:
+            if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+                return refuse(path, QStringLiteral("the integer is beyond the signed 64-bit range"));
+            return Node(plist_new_uint(value.toULongLong()));
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return Node(plist_new_real(value.toDouble()));
+        case QMetaType::QDateTime:
+            return date(value.toDateTime(), path);
+        case QMetaType::UnknownType:
+            return refuse(path, QStringLiteral("it is empty (no value)"));
+        default:
+            break;
+        }
+        if (type == QMetaType::fromType<Decimal>())
+            return Node(plist_new_real(value.value<Decimal>().toDouble()));
+        if (type == QMetaType::fromType<ObjectPtr>())
+            return refuse(path, QStringLiteral("an object is not a property-list value"));
+        return refuse(path,
+            QStringLiteral("a value of type %1 is not a property-list value")
+                .arg(QString::fromLatin1(type.name())));
+    }
+
+    static QVariantMap hashAsMap(const QVariantHash &hash)
+    {
+        QVariantMap map; // sorted, so the same hash always writes the same bytes
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            map.insert(it.key(), it.value());
+        return map;
+    }
+
+    Expected<Node> dictionary(const QVariantMap &map, const KeyPath &path)
+    {
+        Node dict(plist_new_dict());
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const KeyPath keyPath = path.child(it.key());
+            if (it.key().contains(QChar(u'\0')))
+                return refuse(keyPath, QStringLiteral("its key holds a NUL character"));
+            Expected<Node> child = node(it.value(), keyPath);
+            if (!child)
+                return child.error();
+            plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), child->release());
+        }
+        return dict;
+    }
+
+    Expected<Node> array(const QVariantList &list, const KeyPath &path)
+    {
+        Node array(plist_new_array());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            Expected<Node> child = node(list.at(i), path.child(i));
+            if (!child)
+                return child.error();
+            plist_array_append_item(array.get(), child->release());
+        }
+        return array;
+    }
+
+    static Expected<Node> string(const QString &text, const KeyPath &path)
+    {
+        // The library keeps strings NUL-terminated; the rest would be cut off silently.
+        if (text.contains(QChar(u'\0')))
+            return refuse(path, QStringLiteral("the string holds a NUL character"));
+        return Node(plist_new_string(text.toUtf8().constData()));
+    }
+
+    Expected<Node> date(const QDateTime &date, const KeyPath &path)
+    {
+        if (!date.isValid())
+            return refuse(path, QStringLiteral("the date is invalid"));
+        if (m_format == Format::Xml) {
+            QByteArray text = detail::xmlDateText(date);
+            if (text.isEmpty())
+                return refuse(path, QStringLiteral("the date lies outside the years 1 to 9999"));
+            m_xmlDateTexts.append(std::move(text));
+            return Node(plist_new_date(0, 0)); // its text is replaced after writing
+        }
+        const std::optional<detail::DateParts> parts = detail::datePartsFor(date);
+        if (!parts)
+            return refuse(path, QStringLiteral("a binary property list holds dates from 1932 to 2069 only"));
+        return Node(plist_new_date(parts->seconds, parts->microseconds));
+    }
+
+    static Error refuse(const KeyPath &path, const QString &reason)
+    {
+        return makeError(
+            QStringLiteral("cannot store %1 in a property list: %2").arg(path.describe(), reason));
+    }
+
+    Format m_format;
+    QList<QByteArray> m_xmlDateTexts;
+};
+
+Expected<QByteArray> writeXmlDates(const QByteArray &xml, const QList<QByteArray> &dateTexts)
+{
+    // Strings are escaped in the output, so "<date>" only ever opens a date.
+    static const QByteArray open("<date>");
+    static const QByteArray close("</date>");
+    QByteArray out;
+    out.reserve(xml.size() + dateTexts.size() * 4);
+    qsizetype from = 0;
+    for (const QByteArray &text : dateTexts) {
+        const qsizetype start = xml.indexOf(open, from);
+        const qsizetype end = start < 0 ? -1 : xml.indexOf(close, start);
+        if (end < 0)
+            return makeError(QStringLiteral("the property-list writer lost a date"));
+        out.append(xml.constData() + from, start + open.size() - from);
+        out.append(text);
+        from = end;
+    }
+    out.append(xml.constData() + from, xml.size() - from);
+    return out;
+}
+
+// ---- libplist -> QVariant ------------------------------------------------------
+
+class Reader {
+public:
+    // `xmlDateTexts`: the texts of the XML's date elements in document order,
+    // used when they match the tree's dates one to one; null for binary input.
+    Reader(plist_t root, const QList<QByteArrayView> *xmlDateTexts)
+    {
+        if (xmlDateTexts && countDates(root, 1) == xmlDateTexts->size())
+            m_dateTexts = xmlDateTexts;
+    }
+
+    Expected<QVariant> value(plist_t node, const KeyPath &path)
+    {
+        if (path.depth > MaxDepth)
+            return refuse(path, QStringLiteral("it is nested more than %1 levels deep").arg(MaxDepth));
+        switch (plist_get_node_type(node)) {
+        case PLIST_DICT:
+            return dictionary(node, path);
+        case PLIST_ARRAY:
+            return array(node, path);
+        case PLIST_STRING: {
+            uint64_t length = 0;
+            const char *text = plist_get_string_ptr(node, &length);
+            return QVariant(text ? QString::fromUtf8(text, qsizetype(length)) : QString());
+        }
+        case PLIST_DATA: {
+            uint64_t length = 0;
+            const char *bytes = plist_get_data_ptr(node, &length);
+            return QVariant(bytes ? QByteArray(bytes, qsizetype(length)) : QByteArray());
+        }
+        case PLIST_BOOLEAN: {
+            uint8_t flag = 0;
+            plist_get_bool_val(node, &flag);
+            return QVariant(flag != 0);
+        }
+        case PLIST_UINT:
+            return integer(node, path);
+        case PLIST_REAL: {
+            double real = 0;
+            plist_get_real_val(node, &real);
+            return QVariant(real);
+        }
+        case PLIST_DATE:
+            return date(node, path);
+        default:
+            return refuse(path, QStringLiteral("it is of a kind this program does not read"));
+        }
+    }
+
+private:
+    static qsizetype countDates(plist_t node, int depth)
+    {
+        if (depth > MaxDepth)
+            return -1;
+        switch (plist_get_node_type(node)) {
+        case PLIST_DATE:
+            return 1;
+        case PLIST_ARRAY:
+        case PLIST_DICT: {
+            qsizetype count = 0;
+            forEachChild(node, [&](plist_t child, const char *) {
+                const qsizetype inner = countDates(child, depth + 1);
+                count = (count < 0 || inner < 0) ? -1 : count + inner;
+                return true;
+            });
+            return count;
+        }
+        default:
+            return 0;
+        }
+    }
+
+    // Calls `visit(child, key)` for each child (key null in arrays) until it answers false.
+    template <typename Visit> static bool forEachChild(plist_t node, Visit &&visit)
+    {
+        if (plist_get_node_type(node) == PLIST_ARRAY) {
+            // Iterated rather than indexed: indexing may walk the children each time.
+            plist_array_iter iter = nullptr;
+            plist_array_new_iter(node, &iter);
+            const Malloced<void> iterOwner(iter);
+            for (;;) {
+                plist_t child = nullptr;
+                plist_array_next_item(node, iter, &child);
+                if (!child)
+                    return true;
+                if (!visit(child, nullptr))
+                    return false;
+            }
+        }
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        const Malloced<void> iterOwner(iter);
+        for (;;) {
+            char *rawKey = nullptr;
+            plist_t child = nullptr;
+            plist_dict_next_item(node, iter, &rawKey, &child);
+            const Malloced<char> key(rawKey);
+            if (!child)
+                return true;
+            if (!visit(child, rawKey ? rawKey : ""))
+                return false;
+        }
+    }
+
+    Expected<QVariant> dictionary(plist_t node, const KeyPath &path)
+    {
+        QVariantMap map;
+        std::optional<Error> failure;
+        forEachChild(node, [&](plist_t child, const char *rawKey) {
+            const QString key = QString::fromUtf8(rawKey);
+            Expected<QVariant> item = value(child, path.child(key));
+            if (!item) {
+                failure = item.error();
+                return false;
+            }
+            map.insert(key, std::move(item).value());
+            return true;
+        });
+        if (failure)
+            return *failure;
+        return QVariant(map);
+    }
+
+    Expected<QVariant> array(plist_t node, const KeyPath &path)
+    {
+        QVariantList list;
+        list.reserve(plist_array_get_size(node));
+        std::optional<Error> failure;
+        forEachChild(node, [&](plist_t child, const char *) {
+            Expected<QVariant> item = value(child, path.child(list.size()));
+            if (!item) {
+                failure = item.error();
+                return false;
+            }
+            list.append(std::move(item).value());
+            return true;
+        });
+        if (failure)
+            return *failure;
+        return QVariant(list);
+    }
+
+    static Expected<QVariant> integer(plist_t node, const KeyPath &path)
+    {
+        uint64_t raw = 0;
+        plist_get_uint_val(node, &raw);
+        const qint64 signedValue = qint64(raw);
+        // The library marks unsigned values above the signed range with a
+        // different width, which its comparison tells apart from a negative one.
+        if (signedValue < 0) {
+            const Node probe(plist_new_uint(raw));
+            if (!plist_compare_node_value(node, probe.get()))
+                return refuse(path, QStringLiteral("the integer is beyond the signed 64-bit range"));
+        }
+        return QVariant(signedValue);
+    }
+
+    Expected<QVariant> date(plist_t node, const KeyPath &path)
+    {
+        if (m_dateTexts) {
+            const QDateTime fromText = detail::dateFromXmlText(m_dateTexts->at(m_nextDate++));
+            if (fromText.isValid())
+                return QVariant(fromText);
+        }
+        int32_t seconds = 0;
+        int32_t microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        if (std::optional<QDateTime> fromParts = detail::dateFromParts(seconds, microseconds))
+            return QVariant(*fromParts);
+        const QDateTime exact = exactDate(node);
+        if (!exact.isValid())
+            return refuse(path, QStringLiteral("the date cannot be shown as a date"));
+        return QVariant(exact);
+    }
+
+    // The stored double, for the few dates whose parts the library answers
+    // ambiguously: a binary list of the node alone holds it after the marker.
+    static QDateTime exactDate(plist_t node)
+    {
+        const Node copy(plist_copy(node));
+        char *raw = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(copy.get(), &raw, &length);
+        const Malloced<char> bytes(raw);
+        constexpr uint32_t markerAt = 8;
+        if (!raw || length < markerAt + 9 || uchar(raw[markerAt]) != 0x33)
+            return {};
+        quint64 bits = 0;
+        for (uint32_t i = 0; i < 8; ++i)
+            bits = (bits << 8) | uchar(raw[markerAt + 1 + i]);
+        double seconds = 0;
+        std::memcpy(&seconds, &bits, sizeof seconds);
+        return detail::dateFromReferenceSeconds(seconds);
+    }
+
+    static Error refuse(const KeyPath &path, const QString &reason)
+    {
+        return makeError(QStringLiteral("%1 cannot be read: %2").arg(path.describe(), reason));
+    }
+
+    const QList<QByteArrayView> *m_dateTexts = nullptr;
+    qsizetype m_nextDate = 0;
+};
+
+Expected<Node> parseToNode(const QByteArray &bytes, std::optional<detail::XmlScan> &scan)
+{
+    plist_t root = nullptr;
+    if (bytes.startsWith("bplist")) {
+        if (!bytes.startsWith("bplist00"))
+            return makeError(QStringLiteral("the binary property-list version is not supported"));
+        if (Expected<void> checked = detail::checkBinary(bytes, MaxDepth, MaxNodes, MaxBytes * 4); !checked)
+            return checked.error();
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
+    } else {
+        Expected<detail::XmlScan> scanned = detail::scanXml(bytes, MaxDepth, MaxNodes);
+        if (!scanned)
+            return scanned.error();
+        scan = std::move(scanned).value();
+        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root);
+    }
+    if (!root)
+        return makeError(QStringLiteral("the text is not a property list"));
+    return Node(root);
+}
+
+} // namespace
+
+Expected<QVariant> parse(const QByteArray &bytes, const QString &sourceName)
+{
+    const auto fail = [&](const QString &reason) {
+        return makeError(
+            QStringLiteral("\"%1\" is not a readable property list: %2").arg(sourceName, reason));
+    };
+    if (bytes.isEmpty())
+        return fail(QStringLiteral("it is empty"));
+    if (bytes.size() > MaxBytes)
+        return fail(QStringLiteral("it is larger than %1 bytes").arg(MaxBytes));
+    std::optional<detail::XmlScan> scan;
+    Expected<Node> root = parseToNode(bytes, scan);
+    if (!root)
+        return fail(root.errorMessage());
+    Reader reader(root->get(), scan ? &scan->dateTexts : nullptr);
+    Expected<QVariant> value = reader.value(root->get(), KeyPath());
+    if (!value)
+        return fail(value.errorMessage());
+    return value;
+}
+
+Expected<QByteArray> serialize(const QVariant &value, Format format)
+{
+    Writer writer(format);
+    Expected<Node> root = writer.build(value);
+    if (!root)
+        return root.error();
+    char *raw = nullptr;
+    uint32_t length = 0;
+    if (format == Format::Binary)
+        plist_to_bin(root->get(), &raw, &length);
+    else
+        plist_to_xml(root->get(), &raw, &length);
+    const Malloced<char> owner(raw);
+    if (!raw)
+        return makeError(QStringLiteral("the property-list writer produced nothing"));
+    const QByteArray bytes(raw, qsizetype(length));
+    if (format == Format::Binary)
+        return bytes;
+    return writeXmlDates(bytes, writer.xmlDateTexts());
+}
+
+Expected<QVariant> normalized(const QVariant &value)
+{
+    Expected<QByteArray> bytes = serialize(value, Format::Xml);
+    if (!bytes)
+        return bytes.error();
+    return parse(*bytes, QStringLiteral("(value)"));
+}
+
+Expected<QVariant> readFile(const QString &path)
+{
+    Expected<QByteArray> bytes = readWholeFile(path, MaxBytes);
+    if (!bytes)
+        return bytes.error();
+    return parse(*bytes, path);
+}
+
+Expected<void> writeFile(const QString &path, const QVariant &value, Format format)
+{
+    Expected<QByteArray> bytes = serialize(value, format);
+    if (!bytes)
+        return makeError(QStringLiteral("Could not write \"%1\": %2").arg(path, bytes.errorMessage()));
+    return writeFileAtomically(path, *bytes);
+}
+
+} // namespace tavrin::plist
