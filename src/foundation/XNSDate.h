@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Calendar dates: the model keeps its dates as local wall-clock time.
+namespace tavrin::XNSDate {
+
+// The date in local time; a date that already is local is returned as is, any
+// other keeps whole seconds only, as the stored text form does.
+QDateTime calendarDate(const QDateTime &date);
+
+// The date alone in the current locale's long, medium and short date styles.
+QString localizedLongFormatString(const QDateTime &date);
+QString localizedMediumFormatString(const QDateTime &date);
+QString localizedShortFormatString(const QDateTime &date);
+
+QString monthFormat(const QDateTime &date); // "3"
+QString monthAndYearFormat(const QDateTime &date); // "3 2026"
+QString monthAndYearTextFormat(const QDateTime &date); // "Mar 2026"
+
+// The same local day at 00:00:00 (or the day's first moment when midnight is
+// skipped by a daylight-saving change) and at 23:59:59.
+QDateTime calendarDateAtStartOfDay(const QDateTime &date);
+QDateTime calendarDateAtEndOfDay(const QDateTime &date);
+
+} // namespace tavrin::XNSDate
