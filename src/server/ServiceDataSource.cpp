@@ -1,0 +1,7 @@
+#include "server/ServiceDataSource.h"
+
+namespace tavrin {
+
+ServiceDataSource::~ServiceDataSource() = default;
+
+} // namespace tavrin
