@@ -37,11 +37,9 @@ std::shared_ptr<CheckoutClient> CheckoutClient::initWithClient(const Client &cli
 }
 
 void CheckoutClient::registerProject(const ProjectPtr &)
-{
-}
+{ }
 
 void CheckoutClient::unregisterProject(const ProjectPtr &)
-{
-}
+{ }
 
 } // namespace tavrin

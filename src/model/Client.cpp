@@ -64,8 +64,7 @@ Client::Client()
     , _clientCompany(QStringLiteral(""))
     , _lastProjectNumber(QStringLiteral("100"))
     , _paymentsIdentifier(ANObjectUtils::generateUniqueId())
-{
-}
+{ }
 
 Client::~Client()
 {

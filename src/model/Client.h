@@ -224,7 +224,8 @@ public:
     bool replaceObjectInInvoicesAtIndexWithObject(qsizetype index, const AccountActivityPtr &invoice);
     bool replaceObjectInEstimatesAtIndexWithObject(qsizetype index, const AccountActivityPtr &estimate);
     bool replaceObjectInStatementsAtIndexWithObject(qsizetype index, const AccountActivityPtr &statement);
-    bool replaceObjectInInvoiceRemindersAtIndexWithObject(qsizetype index, const AccountActivityPtr &reminder);
+    bool replaceObjectInInvoiceRemindersAtIndexWithObject(
+        qsizetype index, const AccountActivityPtr &reminder);
     const QStringList &invoiceIds() const { return _invoiceIds; }
     // An index past the end appends.
     void insertInInvoiceIdsAtIndex(const QString &identifier, qsizetype index);

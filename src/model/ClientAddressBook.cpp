@@ -1,5 +1,4 @@
 #include "model/Client.h"
-
 #include "model/ClientList.h"
 #include "platform/ABGroup.h"
 #include "platform/ABPerson.h"
@@ -23,7 +22,8 @@ QString primaryString(const ABPerson &person, const QString &property)
 
 QString vatNumberOf(const ABPerson &person)
 {
-    for (const ABMultiValue::Entry &entry : person.multiValueForProperty(kABRelatedNamesProperty).entries()) {
+    const ABMultiValue related = person.multiValueForProperty(kABRelatedNamesProperty);
+    for (const ABMultiValue::Entry &entry : related.entries()) {
         if (entry.label == QLatin1String("VAT") || entry.label == QLatin1String("VAT #"))
             return entry.value.toString();
     }
@@ -42,13 +42,14 @@ ABPersonPtr createPerson(const QVariantMap &info)
     person->setValueForProperty(text("company"), kABOrganizationProperty);
 
     ABMultiValue addresses;
-    addresses.addValue(QVariantMap {
-                           { kABAddressStreetKey, text("address") },
-                           { kABAddressCityKey, text("city") },
-                           { kABAddressStateKey, text("state") },
-                           { kABAddressZIPKey, text("zip") },
-                           { kABAddressCountryKey, text("country") },
-                       },
+    addresses.addValue(
+        QVariantMap {
+            { kABAddressStreetKey, text("address") },
+            { kABAddressCityKey, text("city") },
+            { kABAddressStateKey, text("state") },
+            { kABAddressZIPKey, text("zip") },
+            { kABAddressCountryKey, text("country") },
+        },
         kABWorkLabel);
     person->setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
     if (!text("email").isEmpty()) {

@@ -1,7 +1,6 @@
-#include "model/Client.h"
-
 #include "foundation/FoundationNotifications.h"
 #include "foundation/ObjectUtils.h"
+#include "model/Client.h"
 #include "platform/Console.h"
 
 #include <algorithm>
@@ -208,7 +207,8 @@ bool Client::replaceObjectInStatementsAtIndexWithObject(qsizetype index, const A
     return replaceDocument(documentsOfKind(Statements), index, statement);
 }
 
-bool Client::replaceObjectInInvoiceRemindersAtIndexWithObject(qsizetype index, const AccountActivityPtr &reminder)
+bool Client::replaceObjectInInvoiceRemindersAtIndexWithObject(
+    qsizetype index, const AccountActivityPtr &reminder)
 {
     return replaceDocument(documentsOfKind(Reminders), index, reminder);
 }
@@ -222,8 +222,10 @@ void Client::insertInInvoiceIdsAtIndex(const QString &identifier, qsizetype inde
 
 AccountActivityPtr Client::invoiceForId(const QString &identifier) const
 {
-    const auto found = std::find_if(_invoices.begin(), _invoices.end(),
-        [&identifier](const AccountActivityPtr &invoice) { return invoice->uniqueIdentifier() == identifier; });
+    const auto found
+        = std::find_if(_invoices.begin(), _invoices.end(), [&identifier](const AccountActivityPtr &invoice) {
+              return invoice->uniqueIdentifier() == identifier;
+          });
     return found == _invoices.end() ? nullptr : *found;
 }
 
@@ -321,7 +323,9 @@ Expected<void> Client::writePaymentsFile()
         return {};
     AccountActivityStore *store = AccountActivityStore::current();
     if (!store)
-        return Error { QStringLiteral("No store of payments is installed to write %1").arg(_paymentsIdentifier) };
+        return Error {
+            QStringLiteral("No store of payments is installed to write %1").arg(_paymentsIdentifier)
+        };
     return store->writePayments(_paymentsIdentifier, *_payments);
 }
 

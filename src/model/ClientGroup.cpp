@@ -18,8 +18,7 @@ const KeyedClassRegistrar registrar(
 
 ClientGroup::ClientGroup()
     : _uniqueIdentifier(ANObjectUtils::generateUniqueId())
-{
-}
+{ }
 
 ClientGroup::~ClientGroup()
 {

@@ -143,7 +143,8 @@ void ClientList::loadClients()
         } else {
             _fileUnreadable = true;
             consoleLine(QStringLiteral("server: couldn't read clients file, it is kept as it is: %1")
-                            .arg(read ? QStringLiteral("%1 does not hold a dictionary").arg(path) : read.errorMessage()));
+                            .arg(read ? QStringLiteral("%1 does not hold a dictionary").arg(path)
+                                      : read.errorMessage()));
         }
     }
 
@@ -173,7 +174,8 @@ void ClientList::loadClients()
     if (stored->contains(QStringLiteral("versionNumber")))
         _versionNumber = quint32(stored->value(QStringLiteral("versionNumber")).toLongLong());
     else
-        _versionNumber = (_clients.size() == 1 && _clients.front()->uniqueIdentifier() == kAllClientIdentifier) ? 2 : 1;
+        _versionNumber
+            = (_clients.size() == 1 && _clients.front()->uniqueIdentifier() == kAllClientIdentifier) ? 2 : 1;
     if (stored->contains(QStringLiteral("lastProjectNumber")))
         _lastProjectNumber = stored->value(QStringLiteral("lastProjectNumber")).toString();
     if (stored->contains(QStringLiteral("lastInvoiceNumber")))
@@ -254,8 +256,9 @@ Expected<void> ClientList::keepUnreadableFile()
     const QString aside = path + QStringLiteral(".corrupt-")
         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (!QFile::rename(path, aside))
-        return Error { QStringLiteral("The unreadable clients file %1 could not be moved aside to %2; it is not "
-                                      "written over")
+        return Error { QStringLiteral(
+            "The unreadable clients file %1 could not be moved aside to %2; it is not "
+            "written over")
                            .arg(path, aside) };
     consoleLine(QStringLiteral("server: the unreadable clients file was kept as %1").arg(aside));
     _fileUnreadable = false;
@@ -287,8 +290,9 @@ void ClientList::insertInClientsAtIndex(const ClientListEntryPtr &entry, qsizety
     const qsizetype count = qsizetype(_clients.size());
     const qsizetype at = (index < 0 || index > count) ? count : index;
     _clients.insert(_clients.begin() + at, entry);
-    ANObjectUtils::notifyKeyedRelationshipValueAddedIndex(
-        this, QString::fromLatin1(kANObjectUtilsNotifyKeyedRelationshipValueAdded), entryValue(entry), qulonglong(at));
+    ANObjectUtils::notifyKeyedRelationshipValueAddedIndex(this,
+        QString::fromLatin1(kANObjectUtilsNotifyKeyedRelationshipValueAdded), entryValue(entry),
+        qulonglong(at));
     announceRealClients();
 }
 
@@ -328,8 +332,8 @@ void ClientList::removeObjectInClients(const ClientListEntryPtr &entry)
         return;
     const qulonglong index = qulonglong(found - _clients.begin());
     _clients.erase(found);
-    ANObjectUtils::notifyKeyedRelationshipValueRemovedIndex(
-        this, QString::fromLatin1(kANObjectUtilsNotifyKeyedRelationshipValueRemoved), entryValue(entry), index);
+    ANObjectUtils::notifyKeyedRelationshipValueRemovedIndex(this,
+        QString::fromLatin1(kANObjectUtilsNotifyKeyedRelationshipValueRemoved), entryValue(entry), index);
 }
 
 bool ClientList::sortClientsWithKey(const QString &comparatorName)

@@ -128,7 +128,8 @@ public:
     ProjectPtr projectWithId(const QString &identifier);
     // The work events of the project with that id; the name only goes into
     // the console line when there is none.
-    std::optional<JobEventList> jobEventsForProjectWithId(const QString &identifier, const QString &projectName);
+    std::optional<JobEventList> jobEventsForProjectWithId(
+        const QString &identifier, const QString &projectName);
     JobEventPtr jobEventWithId(const QString &identifier);
     AccountActivityList activitiesForClientsWithIds(const QStringList &identifiers);
 

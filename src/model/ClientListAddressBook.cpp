@@ -1,8 +1,7 @@
-#include "model/ClientList.h"
-
 #include "model/AllClient.h"
 #include "model/Client.h"
 #include "model/ClientGroup.h"
+#include "model/ClientList.h"
 #include "platform/ABGroup.h"
 #include "platform/ABPerson.h"
 #include "platform/AddressBook.h"
@@ -96,7 +95,8 @@ bool ClientList::clientMatchesAttributesOfABRecord(const ClientListEntry &entry,
     if (client->lastName().isNull() || personLast.isNull() || client->lastName() != personLast)
         return false;
     const QString organization = person.stringForProperty(kABOrganizationProperty);
-    if (client->clientCompany().isNull() || (!organization.isNull() && client->clientCompany() == organization))
+    if (client->clientCompany().isNull()
+        || (!organization.isNull() && client->clientCompany() == organization))
         return true;
     return organization.isNull();
 }
@@ -143,13 +143,15 @@ std::shared_ptr<ABPerson> ClientList::recordForIdentifier(const QString &identif
 bool ClientList::clientExistsForABRecord(const ABPerson &person) const
 {
     return std::any_of(_clients.begin(), _clients.end(), [&person](const ClientListEntryPtr &entry) {
-        return entry->uniqueIdentifier() == person.uniqueId() || clientMatchesAttributesOfABRecord(*entry, person);
+        return entry->uniqueIdentifier() == person.uniqueId()
+            || clientMatchesAttributesOfABRecord(*entry, person);
     });
 }
 
 bool ClientList::clientExistsInAddressBook(const ClientListEntry &client) const
 {
-    return !client.uniqueIdentifier().isEmpty() && book().recordForUniqueId(client.uniqueIdentifier()) != nullptr;
+    return !client.uniqueIdentifier().isEmpty()
+        && book().recordForUniqueId(client.uniqueIdentifier()) != nullptr;
 }
 
 void ClientList::addPersonIfNotMatchingABRecord(ABPerson &person)
@@ -199,7 +201,8 @@ void ClientList::removeFromAddressBookGroup(const ClientListEntry &client)
 {
     const ABGroupPtr group = clientsGroup();
     if (!group) {
-        consoleLine(QStringLiteral("couldn't find address book group 'Tavrin Clients' to remove client from it"));
+        consoleLine(
+            QStringLiteral("couldn't find address book group 'Tavrin Clients' to remove client from it"));
         return;
     }
     if (client.uniqueIdentifier().size() < 38)
@@ -236,8 +239,9 @@ void ClientList::observeAddressBook()
 {
     // Replacing the handle ends the earlier subscription: one observer,
     // however often the sequence runs.
-    _addressBookObserver = NotificationCenter::defaultCenter().observe(kABDatabaseChangedExternallyNotification,
-        nullptr, [this](const Notification &notification) { addressBookChangedExternally(notification.userInfo); });
+    _addressBookObserver = NotificationCenter::defaultCenter().observe(
+        kABDatabaseChangedExternallyNotification, nullptr,
+        [this](const Notification &notification) { addressBookChangedExternally(notification.userInfo); });
 }
 
 void ClientList::addStrandedClientsToAddressBookGroup()
@@ -375,7 +379,8 @@ void ClientList::replaceABPeopleWithBackupedInfo(const QVariantList &entries)
         }
         const ABPersonPtr restored = ABPerson::initWithVCardRepresentation(vCard);
         if (!restored) {
-            consoleLine(QStringLiteral("server: couldn't restore the address-book person of client %1").arg(identifier));
+            consoleLine(QStringLiteral("server: couldn't restore the address-book person of client %1")
+                            .arg(identifier));
             continue;
         }
         // A person still holding the card's id gives way to the backed-up one.

@@ -122,7 +122,8 @@ ProjectPtr ClientList::projectWithId(const QString &identifier)
     return nullptr;
 }
 
-std::optional<JobEventList> ClientList::jobEventsForProjectWithId(const QString &identifier, const QString &projectName)
+std::optional<JobEventList> ClientList::jobEventsForProjectWithId(
+    const QString &identifier, const QString &projectName)
 {
     for (const ClientListEntryPtr &entry : ClientListEntryVector(_clients)) {
         for (const ProjectPtr &project : entry->projects()) {

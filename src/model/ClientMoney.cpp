@@ -1,5 +1,4 @@
 #include "model/Client.h"
-
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/PropertyList.h"
@@ -59,16 +58,18 @@ Decimal addRounded(const Decimal &sum, const Decimal &amount)
 AccountActivityList Client::accountActivities()
 {
     AccountActivityList activities;
-    for (const AccountActivityList &list : { invoices(), estimates(), invoiceReminders(), payments(), statements() })
+    for (const AccountActivityList &list :
+        { invoices(), estimates(), invoiceReminders(), payments(), statements() })
         activities.insert(activities.end(), list.begin(), list.end());
     // Undated activities first; equal dates keep the order above.
-    std::stable_sort(activities.begin(), activities.end(), [](const AccountActivityPtr &a, const AccountActivityPtr &b) {
-        const QDateTime left = a->date();
-        const QDateTime right = b->date();
-        if (!left.isValid() || !right.isValid())
-            return !left.isValid() && right.isValid();
-        return left < right;
-    });
+    std::stable_sort(
+        activities.begin(), activities.end(), [](const AccountActivityPtr &a, const AccountActivityPtr &b) {
+            const QDateTime left = a->date();
+            const QDateTime right = b->date();
+            if (!left.isValid() || !right.isValid())
+                return !left.isValid() && right.isValid();
+            return left < right;
+        });
     Decimal running;
     for (const AccountActivityPtr &activity : activities) {
         running = addRounded(running, activity->amountForBalance().value_or(Decimal::zero()));
@@ -83,7 +84,8 @@ void Client::updateClientStatus()
     Decimal balance;
     for (auto it = activities.rbegin(); it != activities.rend(); ++it) {
         const AccountActivity &activity = **it;
-        if (countsForBalance(activity) && activity.status() != 2 && activity.activityType() != kReminderType) {
+        if (countsForBalance(activity) && activity.status() != 2
+            && activity.activityType() != kReminderType) {
             balance = activity.balance().value_or(Decimal::zero());
             break;
         }
@@ -140,15 +142,15 @@ void Client::updateOverdueBalance()
 void Client::updateNumberOfOverdueInvoices()
 {
     const AccountActivityList list = invoices();
-    _numberOverdueInvoices = qint64(std::count_if(
-        list.begin(), list.end(), [](const AccountActivityPtr &invoice) { return overdueAndUnpaid(*invoice); }));
+    _numberOverdueInvoices = qint64(std::count_if(list.begin(), list.end(),
+        [](const AccountActivityPtr &invoice) { return overdueAndUnpaid(*invoice); }));
 }
 
 void Client::updateNumberOfOverdueStatements()
 {
     const AccountActivityList list = statements();
-    _numberOverdueStatements = qint64(std::count_if(
-        list.begin(), list.end(), [](const AccountActivityPtr &statement) { return overdueAndUnpaid(*statement); }));
+    _numberOverdueStatements = qint64(std::count_if(list.begin(), list.end(),
+        [](const AccountActivityPtr &statement) { return overdueAndUnpaid(*statement); }));
 }
 
 void Client::updateOpenInvoicesInfo()
@@ -215,11 +217,14 @@ void Client::updateInvoiceValues()
         const bool payment = isPayment(activity);
         const bool document = !payment && !activity.isEstimate();
         if ((payment || document) && !_invoiceValues.contains(balanceKey))
-            _invoiceValues.insert(balanceKey, QVariant::fromValue(activity.balance().value_or(Decimal::zero())));
+            _invoiceValues.insert(
+                balanceKey, QVariant::fromValue(activity.balance().value_or(Decimal::zero())));
         if (document)
-            _invoiceValues.insert(previousKey, QVariant::fromValue(activity.amount().value_or(Decimal::zero())));
+            _invoiceValues.insert(
+                previousKey, QVariant::fromValue(activity.amount().value_or(Decimal::zero())));
         if (payment) {
-            _invoiceValues.insert(paymentKey, QVariant::fromValue(activity.amount().value_or(Decimal::zero())));
+            _invoiceValues.insert(
+                paymentKey, QVariant::fromValue(activity.amount().value_or(Decimal::zero())));
             _invoiceValues.insert(QStringLiteral("lastPaymentNotes"), activity.notes());
             _invoiceValues.insert(QStringLiteral("lastPaymentDate"), activity.date());
         }

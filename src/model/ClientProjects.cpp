@@ -1,7 +1,6 @@
-#include "model/Client.h"
-
 #include "foundation/FoundationNotifications.h"
 #include "foundation/ObjectUtils.h"
+#include "model/Client.h"
 #include "platform/Console.h"
 
 #include <QDir>
@@ -56,8 +55,8 @@ void Client::insertInProjectsAtIndex(const ProjectPtr &project, qsizetype index)
     const qsizetype count = qsizetype(_projects.size());
     const qsizetype at = (index < 0 || index > count) ? count : index;
     _projects.insert(_projects.begin() + at, project);
-    ANObjectUtils::notifyKeyedRelationshipValueAddedIndex(
-        this, QString::fromLatin1(kANObjectUtilsNotifyKeyedRelationshipValueAdded), projectValue(project), at);
+    ANObjectUtils::notifyKeyedRelationshipValueAddedIndex(this,
+        QString::fromLatin1(kANObjectUtilsNotifyKeyedRelationshipValueAdded), projectValue(project), at);
 }
 
 void Client::removeInProjectsAtIndex(const ProjectPtr &project, qsizetype index)
@@ -89,8 +88,8 @@ void Client::replaceObjectInProjectsAtIndexWithObject(qsizetype index, const Pro
     if (previous != project && previous->delegate() == static_cast<ProjectDelegate *>(this)
         && indexOfIdentity(_projects, previous) < 0)
         previous->setDelegate(nullptr);
-    ANObjectUtils::notifyKeyedRelationshipValueAddedIndex(
-        this, QString::fromLatin1(kANObjectUtilsNotifyKeyedRelationshipValueAdded), projectValue(project), index);
+    ANObjectUtils::notifyKeyedRelationshipValueAddedIndex(this,
+        QString::fromLatin1(kANObjectUtilsNotifyKeyedRelationshipValueAdded), projectValue(project), index);
 }
 
 void Client::insertInProjectIdsAtIndex(const QString &identifier, qsizetype index)
@@ -129,7 +128,8 @@ ProjectPtr Client::projectForId(const QString &identifier) const
 void Client::addProject(const ProjectPtr &project)
 {
     if (!project || project->uniqueIdentifier().isEmpty()) {
-        consoleLine(QStringLiteral("server: tried to insert nil project or nil projectId key into client dictionary"));
+        consoleLine(QStringLiteral(
+            "server: tried to insert nil project or nil projectId key into client dictionary"));
         return;
     }
     _clientsProjects.insert(project->uniqueIdentifier(), project);

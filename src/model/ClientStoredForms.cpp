@@ -1,5 +1,4 @@
 #include "model/Client.h"
-
 #include "model/ClientList.h"
 #include "platform/Console.h"
 #include "platform/KeyedArchiver.h"
@@ -64,7 +63,8 @@ ClientPtr Client::loadWithDictionary(const QVariantMap &dictionary)
 void Client::fillFromStoredDictionary(const QVariantMap &dictionary)
 {
     const auto has = [&dictionary](const char *key) { return dictionary.contains(QLatin1String(key)); };
-    const auto text = [&dictionary](const char *key) { return dictionary.value(QLatin1String(key)).toString(); };
+    const auto text
+        = [&dictionary](const char *key) { return dictionary.value(QLatin1String(key)).toString(); };
 
     if (has("lastProjectNumber"))
         _lastProjectNumber = text("lastProjectNumber");

@@ -80,14 +80,16 @@ private:
             ArgumentTraits<std::tuple_element_t<I, Parameters>>::fromWire(arguments.at(qsizetype(I)), from)...
         };
 
-        std::optional<Error> failure;
-        ((!failure && !std::get<I>(decoded)
-             && (failure = makeError(Op::selectorString() + QStringLiteral(": argument %1: ").arg(I + 1)
-                     + std::get<I>(decoded).errorMessage()),
-                 true))
-            || ...);
-        if (failure)
-            return *failure;
+        if constexpr (sizeof...(I) > 0) {
+            std::optional<Error> failure;
+            ((!failure && !std::get<I>(decoded)
+                 && (failure = makeError(Op::selectorString() + QStringLiteral(": argument %1: ").arg(I + 1)
+                         + std::get<I>(decoded).errorMessage()),
+                     true))
+                || ...);
+            if (failure)
+                return *failure;
+        }
 
         using Return = typename Traits::Return;
         using Value = typename Traits::Value;

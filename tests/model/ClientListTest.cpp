@@ -1,6 +1,5 @@
 #include "ClientTestSupport.h"
 #include "NotificationRecorder.h"
-
 #include "model/AllClient.h"
 #include "model/ClientGroup.h"
 #include "platform/ABGroup.h"
@@ -21,7 +20,8 @@ protected:
     ClientList &list() { return ClientList::sharedInstance(); }
     AddressBook &book() { return *AddressBook::sharedAddressBook(); }
 
-    static ClientPtr client(const char *first, const char *last, const char *company, const char *email = nullptr)
+    static ClientPtr client(
+        const char *first, const char *last, const char *company, const char *email = nullptr)
     {
         ClientPtr made = Client::create();
         made->setFirstName(first ? QString::fromUtf8(first) : QString());
@@ -31,7 +31,8 @@ protected:
         return made;
     }
 
-    static ABPersonPtr person(const char *first, const char *last, const char *organization, const char *email = nullptr)
+    static ABPersonPtr person(
+        const char *first, const char *last, const char *organization, const char *email = nullptr)
     {
         ABPersonPtr made = ABPerson::create();
         if (first)
@@ -163,7 +164,8 @@ TEST_F(ClientListTest, AWriteFromAnotherThreadIsRefusedAtOnce)
     other.join();
     EXPECT_FALSE(written);
     EXPECT_FALSE(QFileInfo::exists(clientsFilePath()));
-    EXPECT_TRUE(console.lines().contains(QStringLiteral("server: couldn't get NSLock to write client's file")));
+    EXPECT_TRUE(
+        console.lines().contains(QStringLiteral("server: couldn't get NSLock to write client's file")));
 }
 
 TEST_F(ClientListTest, CheckedOutFlagIsAnnouncedAlwaysAndNamesTheFolderToWrite)
@@ -217,15 +219,18 @@ TEST_F(ClientListTest, RemovingAGroupRemovesEachChildFirstAndKeepsTheirPeople)
     auto group = ClientGroup::create();
     group->insertObjectInChildrenAtIndex(child, 0);
     list().insertInClientsAtIndex(group, -1);
-    NotificationRecorder removed(QString::fromLatin1(kANObjectUtilsNotifyKeyedRelationshipValueRemoved), &list());
+    NotificationRecorder removed(
+        QString::fromLatin1(kANObjectUtilsNotifyKeyedRelationshipValueRemoved), &list());
 
     list().removeInClientsAtIndex(group, 1);
 
     ASSERT_EQ(removed.received().size(), 2);
-    EXPECT_EQ(removed.received()[0].userInfo.value(QString::fromLatin1(kANObjectUtilsValueUserInfoKey))
+    EXPECT_EQ(removed.received()[0]
+                  .userInfo.value(QString::fromLatin1(kANObjectUtilsValueUserInfoKey))
                   .value<ObjectPtr>(),
         group);
-    EXPECT_EQ(removed.received()[1].userInfo.value(QString::fromLatin1(kANObjectUtilsValueUserInfoKey))
+    EXPECT_EQ(removed.received()[1]
+                  .userInfo.value(QString::fromLatin1(kANObjectUtilsValueUserInfoKey))
                   .value<ObjectPtr>(),
         child);
     EXPECT_EQ(list().numberOfClients(), 1);
@@ -297,15 +302,22 @@ TEST_P(PersonMatchTest, AttributesDecideInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PersonMatchTest,
-    ::testing::Values(
-        PersonMatchCase { "EmailBeatsLastName", "Jo", "Doe", "", "jo@x.org", "Jo", "Smith", nullptr, "jo@x.org", true },
-        PersonMatchCase { "EmailWithoutFirstNames", nullptr, "Doe", "", "jo@x.org", nullptr, "Roe", "Bolt", "jo@x.org", true },
-        PersonMatchCase { "FirstNamesDifferDespiteEmail", "Jo", "Doe", "", "jo@x.org", "Al", "Doe", nullptr, "jo@x.org", false },
-        PersonMatchCase { "SameNamesAndCompany", "Jo", "Doe", "Acme", nullptr, "Jo", "Doe", "Acme", nullptr, true },
-        PersonMatchCase { "ClientWithoutCompany", "Jo", "Doe", nullptr, nullptr, "Jo", "Doe", "Acme", nullptr, true },
-        PersonMatchCase { "PersonWithoutOrganization", "Jo", "Doe", "Acme", nullptr, "Jo", "Doe", nullptr, nullptr, true },
-        PersonMatchCase { "OtherOrganization", "Jo", "Doe", "Acme", nullptr, "Jo", "Doe", "Bolt", nullptr, false },
-        PersonMatchCase { "AbsentLastNameDiffers", "Jo", nullptr, nullptr, nullptr, "Jo", nullptr, nullptr, nullptr, false }),
+    ::testing::Values(PersonMatchCase { "EmailBeatsLastName", "Jo", "Doe", "", "jo@x.org", "Jo", "Smith",
+                          nullptr, "jo@x.org", true },
+        PersonMatchCase { "EmailWithoutFirstNames", nullptr, "Doe", "", "jo@x.org", nullptr, "Roe", "Bolt",
+            "jo@x.org", true },
+        PersonMatchCase { "FirstNamesDifferDespiteEmail", "Jo", "Doe", "", "jo@x.org", "Al", "Doe", nullptr,
+            "jo@x.org", false },
+        PersonMatchCase {
+            "SameNamesAndCompany", "Jo", "Doe", "Acme", nullptr, "Jo", "Doe", "Acme", nullptr, true },
+        PersonMatchCase {
+            "ClientWithoutCompany", "Jo", "Doe", nullptr, nullptr, "Jo", "Doe", "Acme", nullptr, true },
+        PersonMatchCase {
+            "PersonWithoutOrganization", "Jo", "Doe", "Acme", nullptr, "Jo", "Doe", nullptr, nullptr, true },
+        PersonMatchCase {
+            "OtherOrganization", "Jo", "Doe", "Acme", nullptr, "Jo", "Doe", "Bolt", nullptr, false },
+        PersonMatchCase { "AbsentLastNameDiffers", "Jo", nullptr, nullptr, nullptr, "Jo", nullptr, nullptr,
+            nullptr, false }),
     [](const ::testing::TestParamInfo<PersonMatchCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ClientListTest, APersonOfTheGroupTakesOverTheClientWithItsNames)
@@ -351,7 +363,8 @@ TEST_F(ClientListTest, AnUnknownPersonOfTheGroupBecomesANewClient)
     EXPECT_EQ(made->VATNumber(), QStringLiteral("DE123"));
     EXPECT_EQ(refreshes, 1);
     EXPECT_TRUE(console.lines().contains(
-        QStringLiteral("couldn't find client with id %1, going to create one from an AB record").arg(stranger->uniqueId())));
+        QStringLiteral("couldn't find client with id %1, going to create one from an AB record")
+            .arg(stranger->uniqueId())));
     // A client without a person is no longer linked.
     EXPECT_FALSE(unlinked->linkedToAB());
     EXPECT_TRUE(made->linkedToAB());
@@ -404,7 +417,8 @@ TEST_F(ClientListTest, ShortIdsAreNeverLookedUpInTheAddressBook)
 
     const ABPersonPtr made = person("Jo", "Doe", nullptr);
     book().addRecord(made);
-    made->setValueForProperty(QStringLiteral("com.qrnsoftware.Tavrin.client-ABCDEF-0123"), ClientList::clientIdPropertyName());
+    made->setValueForProperty(
+        QStringLiteral("com.qrnsoftware.Tavrin.client-ABCDEF-0123"), ClientList::clientIdPropertyName());
     EXPECT_EQ(list().recordForIdentifier(QStringLiteral("COM.QRNSOFTWARE.TAVRIN.CLIENT-abcdef-0123")), made);
 }
 

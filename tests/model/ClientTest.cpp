@@ -1,7 +1,6 @@
 #include "ClientTestSupport.h"
 #include "NotificationRecorder.h"
 #include "ProjectTestSupport.h"
-
 #include "model/AllClient.h"
 #include "model/ClientGroup.h"
 #include "platform/PropertyList.h"
@@ -81,11 +80,13 @@ INSTANTIATE_TEST_SUITE_P(Codes, ClientStatusTest,
 TEST_F(ClientModelTest, StatusChangeIsAnnouncedOnlyWhenTheCodeChanges)
 {
     ClientPtr client = Client::create();
-    NotificationRecorder changes(QString::fromLatin1(kANObjectUtilsNotifyKeyedPropertyValueChanged), client.get());
+    NotificationRecorder changes(
+        QString::fromLatin1(kANObjectUtilsNotifyKeyedPropertyValueChanged), client.get());
     client->setClientStatus(1);
     client->setClientStatus(4);
     client->setClientStatus(4);
-    EXPECT_EQ(changes.userInfoStrings(kANObjectUtilsKeyPathUserInfoKey), QStringList { QStringLiteral("clientStatus") });
+    EXPECT_EQ(changes.userInfoStrings(kANObjectUtilsKeyPathUserInfoKey),
+        QStringList { QStringLiteral("clientStatus") });
 }
 
 // Balances and the open-documents cache
@@ -101,8 +102,9 @@ TEST_F(ClientModelTest, StoredOpenDocumentsGiveOverdueFiguresWithoutReadingDocum
             { "dueDate", plist::dateToStoredString(day(4, 1)) }, { "type", "Statement" } },
         QVariantMap { { "uniqueIdentifier", "e" }, { "invoiceAmount", 9.0 }, { "type", "Invoice" } },
     };
-    const QVariantMap stored { { "addressBookId", "C-1" }, { "invoiceIds", QStringList { "a", "b", "c", "d", "e" } },
-        { "balance", 130.85 }, { "openInvoicesInfo", cache } };
+    const QVariantMap stored { { "addressBookId", "C-1" },
+        { "invoiceIds", QStringList { "a", "b", "c", "d", "e" } }, { "balance", 130.85 },
+        { "openInvoicesInfo", cache } };
 
     ClientPtr client = Client::loadWithDictionary(stored);
 
@@ -140,9 +142,8 @@ TEST_F(ClientModelTest, RunningBalanceIsSortedByDateAndRoundedToCentsInAnyLocale
         document(QStringLiteral("second"), "10.005", day(2, 1)),
         document(QStringLiteral("first"), "1000.004", day(1, 1)),
     });
-    client->insertInEstimatesAtIndex(document(QStringLiteral("estimate"), "99", day(1, 15), {},
-                                         "activityTypeEstimate", false),
-        0);
+    client->insertInEstimatesAtIndex(
+        document(QStringLiteral("estimate"), "99", day(1, 15), {}, "activityTypeEstimate", false), 0);
     client->insertObjectInPaymentsAtIndex(payment("500", day(3, 1)), 0);
 
     const AccountActivityList activities = client->accountActivities();
@@ -155,7 +156,8 @@ TEST_F(ClientModelTest, RunningBalanceIsSortedByDateAndRoundedToCentsInAnyLocale
         balances.append(activity->balance()->toString());
     }
     EXPECT_EQ(order,
-        (QStringList { "activityTypeInvoice", "activityTypeEstimate", "activityTypeInvoice", "activityTypePayment" }));
+        (QStringList {
+            "activityTypeInvoice", "activityTypeEstimate", "activityTypeInvoice", "activityTypePayment" }));
     EXPECT_EQ(balances, (QStringList { "1000.00", "1000.00", "1010.01", "510.01" }));
 
     client->updateClientStatus();
@@ -227,7 +229,8 @@ TEST_F(ClientModelTest, PaymentsAreNeverWrittenOverUnread)
     const auto added = payment("5", day(2, 1));
     client->insertObjectInPaymentsAtIndex(added, 0);
     client->writePaymentsToDisk();
-    EXPECT_EQ(store->paymentFiles.value(client->paymentsIdentifier()), (AccountActivityList { added, stored }));
+    EXPECT_EQ(
+        store->paymentFiles.value(client->paymentsIdentifier()), (AccountActivityList { added, stored }));
 }
 
 TEST_F(ClientModelTest, DocumentsAreRegisteredBeforePaymentsAreRead)
@@ -311,7 +314,8 @@ TEST_F(ClientModelTest, DuplicateStoredIdsGiveTheSecondClientAFreshId)
     EXPECT_EQ(first->uniqueIdentifier(), QStringLiteral("SAME"));
     EXPECT_TRUE(second->uniqueIdentifier().startsWith(QStringLiteral("com.qrnsoftware.Tavrin.client-")));
     EXPECT_EQ(second->uniqueIdentifier().size(), 30 + 36);
-    EXPECT_TRUE(console.lines().contains(QStringLiteral("find duplicate client ids, creating new client id")));
+    EXPECT_TRUE(
+        console.lines().contains(QStringLiteral("find duplicate client ids, creating new client id")));
     EXPECT_EQ(Client::clientForId(second->uniqueIdentifier()), second);
 }
 
@@ -360,7 +364,8 @@ TEST_F(ClientModelTest, GroupJoinsChildrenInOrderAndKeepsProjectListsApart)
     ConsoleCapture console;
     EXPECT_FALSE(group->removeObjectInChildren(Client::create()));
     EXPECT_EQ(group->children().size(), 2u);
-    EXPECT_TRUE(console.lines().contains(QStringLiteral("couldn't find child in client group, can't delete")));
+    EXPECT_TRUE(
+        console.lines().contains(QStringLiteral("couldn't find child in client group, can't delete")));
 }
 
 TEST_F(ClientModelTest, GroupAvailabilityReachesEveryChild)
@@ -433,7 +438,8 @@ TEST_F(ClientModelTest, ProjectsOfAVanishedClientAreAdoptedByTheClientListingThe
 
     ASSERT_EQ(projects.size(), 1u);
     EXPECT_EQ(projects[0]->clientIdentifier(), client->uniqueIdentifier());
-    EXPECT_EQ(Project::loadProjectWithId(QStringLiteral("ADOPT"))->clientIdentifier(), client->uniqueIdentifier());
+    EXPECT_EQ(
+        Project::loadProjectWithId(QStringLiteral("ADOPT"))->clientIdentifier(), client->uniqueIdentifier());
 }
 
 } // namespace

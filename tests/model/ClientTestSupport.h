@@ -1,11 +1,10 @@
 #pragma once
 
 #include "JobEventTestSupport.h"
-
+#include "foundation/ObjectUtils.h"
 #include "model/AccountActivity.h"
 #include "model/Client.h"
 #include "model/ClientList.h"
-#include "foundation/ObjectUtils.h"
 #include "model/ModelContext.h"
 #include "platform/AddressBook.h"
 #include "platform/Clock.h"
@@ -102,7 +101,8 @@ public:
     {
         QVariantMap info { { QStringLiteral("uniqueIdentifier"), id },
             { QStringLiteral("invoiceAmount"), QVariant::fromValue(total.value_or(Decimal())) },
-            { QStringLiteral("type"), isStatement() ? QStringLiteral("Statement") : QStringLiteral("Invoice") } };
+            { QStringLiteral("type"),
+                isStatement() ? QStringLiteral("Statement") : QStringLiteral("Invoice") } };
         if (due.isValid())
             info.insert(QStringLiteral("dueDate"), due);
         return info;
@@ -134,8 +134,14 @@ public:
         ++documentReads;
         return onDisk.value(identifier);
     }
-    void addArchivedInvoice(const AccountActivityPtr &record) override { registry.insert(record->uniqueIdentifier(), record); }
-    void removeArchivedInvoice(const AccountActivityPtr &record) override { registry.remove(record->uniqueIdentifier()); }
+    void addArchivedInvoice(const AccountActivityPtr &record) override
+    {
+        registry.insert(record->uniqueIdentifier(), record);
+    }
+    void removeArchivedInvoice(const AccountActivityPtr &record) override
+    {
+        registry.remove(record->uniqueIdentifier());
+    }
     AccountActivityPtr paymentWithDictionary(const QVariantMap &) override { return nullptr; }
     AccountActivityList loadPayments(const QString &paymentsIdentifier) override
     {
@@ -143,7 +149,8 @@ public:
         registeredAtPaymentRead = registry.keys();
         return paymentFiles.value(paymentsIdentifier);
     }
-    Expected<void> writePayments(const QString &paymentsIdentifier, const AccountActivityList &payments) override
+    Expected<void> writePayments(
+        const QString &paymentsIdentifier, const AccountActivityList &payments) override
     {
         paymentFiles.insert(paymentsIdentifier, payments);
         ++paymentWrites;
@@ -166,7 +173,8 @@ protected:
     ClientTest()
     {
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath(QStringLiteral("xdg"))));
-        UserDefaults::standard().setObject(m_root.filePath(QStringLiteral("root")), QStringLiteral("RootDirectory"));
+        UserDefaults::standard().setObject(
+            m_root.filePath(QStringLiteral("root")), QStringLiteral("RootDirectory"));
         AddressBook::resetSharedAddressBook();
         ModelContext::reset();
         AccountActivityStore::install(store);

@@ -147,9 +147,10 @@ TEST(AtomicFileInterruptedSave, AKilledWriterLeavesEitherTheOldOrTheNewFileWhole
         ChildReport report;
         report.lastCommitted = lastGeneration;
         for (int lines = 0; lines < 1 + round % 4;) {
-            if (!child.canReadLine())
+            if (!child.canReadLine()) {
                 ASSERT_TRUE(child.waitForReadyRead(30000))
                     << "the writer stopped: " << child.readAllStandardError().toStdString();
+            }
             while (child.canReadLine()) {
                 readReport(child.readLine(), report);
                 ++lines;

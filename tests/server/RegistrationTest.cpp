@@ -84,8 +84,9 @@ TEST_F(Registration, TheServersPasswordRuleHoldsWhateverTheClientClaims)
         EXPECT_EQ(admits(info), c.admitted);
 
         EXPECT_EQ(service->getNumberOfConnectedClients(), before + (c.admitted ? 1 : 0));
-        if (!c.admitted)
+        if (!c.admitted) {
             EXPECT_THAT(console.lines(), Contains(kDenied));
+        }
     }
 }
 
@@ -140,8 +141,9 @@ TEST_F(Registration, OnlyListedUsersAreAdmittedWhenTheSwitchIsOn)
         SCOPED_TRACE(c.name.toStdString());
         console.clear();
         EXPECT_EQ(admits(registrationInfo(QStringLiteral("c%1").arg(n++), c.name, c.claims)), c.admitted);
-        if (!c.admitted)
+        if (!c.admitted) {
             EXPECT_THAT(console.lines(), Contains(kCantRegister));
+        }
     }
 }
 
