@@ -32,6 +32,18 @@ void isolateHomeAndXdg(const QTemporaryDir &root)
     }
 }
 
+// Tests never reach the machine's buses: a test that publishes a service or
+// stores a password must not do it on the real network or in the user's
+// keyring. The test command exports a private system bus (with its own Avahi
+// daemon on loopback) and says so with TAVRIN_TEST_AVAHI=1; tests that need a
+// session bus start their own.
+void isolateBuses(const QString &runtimeDir)
+{
+    if (qEnvironmentVariable("TAVRIN_TEST_AVAHI") != QLatin1String("1"))
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tavrin-no-system-bus");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtimeDir + "/no-session-bus").toLocal8Bit());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -44,6 +56,7 @@ int main(int argc, char **argv)
     if (!root.isValid())
         return 2;
     isolateHomeAndXdg(root);
+    isolateBuses(root.path() + QStringLiteral("/runtime"));
 
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
