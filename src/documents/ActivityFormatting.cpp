@@ -20,9 +20,12 @@ QString currencyText(const Decimal &amount)
     return XNSDecimalNumber::localizedString(amount);
 }
 
+// Rounded as the money text shows it, without going through the text: a
+// round trip through localized text misreads locales whose grouping looks like
+// a decimal point or whose digits are not ASCII.
 Decimal roundedToCurrency(const Decimal &amount)
 {
-    return XNSDecimalNumber::decimalNumberFromCurrencyString(currencyText(amount));
+    return XNSDecimalNumber::roundedToCurrency(amount);
 }
 
 qint64 leadingIntValue(const QString &text)

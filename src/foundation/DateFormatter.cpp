@@ -1,6 +1,7 @@
 #include "foundation/DateFormatter.h"
 
 #include "foundation/IcuSupport.h"
+#include "foundation/XNSDate.h"
 
 #include <QCoreApplication>
 
@@ -45,10 +46,7 @@ UDate wallClockMs(const QDateTime &date)
 QDateTime localFromWallClock(UDate ms)
 {
     const QDateTime wall = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), Qt::UTC);
-    QDateTime local(wall.date(), wall.time());
-    if (!local.isValid())
-        local = wall.date().startOfDay();
-    return local;
+    return XNSDate::localDateTime(wall.date(), wall.time());
 }
 
 } // namespace

@@ -51,8 +51,7 @@ public:
         if (U_FAILURE(status))
             return {};
         const QDateTime wall = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), Qt::UTC);
-        QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
-        return local.isValid() ? local : wall.date().startOfDay(Qt::LocalTime);
+        return XNSDate::localDateTime(wall.date(), wall.time());
     }
 
     int get(UCalendarDateFields field) const

@@ -33,19 +33,26 @@ QDateTime qrnfDateFromISO8601String(const QString &text)
         form.chop(1);
         form += QLatin1String("-0000");
     }
-    static const QRegularExpression pattern(QStringLiteral(
-        "\\A([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})([+-])([0-9]{2})([0-9]{2})\\z"));
+    // Offsets come as written here (+0100), with a colon (+01:00), as hours
+    // alone (+01) or in the GMT form (GMT+01:00, GMT+1, or GMT alone for UTC).
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})"
+                       "(?:(?:GMT|UTC|UT)(?:(?<gsign>[+-])(?<ghours>[0-9]{1,2})(?::?(?<gminutes>[0-9]{2}))?)?"
+                       "|(?<sign>[+-])(?<hours>[0-9]{2})(?::?(?<minutes>[0-9]{2}))?)\\z"));
     const QRegularExpressionMatch match = pattern.match(form);
     if (!match.hasMatch())
         return {};
     const auto field = [&](int i) { return match.capturedView(i).toInt(); };
+    const bool gmtForm = match.capturedView(u"sign").isEmpty();
+    const auto offsetField
+        = [&](QStringView plain, QStringView gmt) { return match.capturedView(gmtForm ? gmt : plain); };
     const QDate day(field(1), field(2), field(3));
     const QTime time(field(4), field(5), field(6));
-    const int offsetHours = field(8);
-    const int offsetMinutes = field(9);
+    const int offsetHours = offsetField(u"hours", u"ghours").toInt();
+    const int offsetMinutes = offsetField(u"minutes", u"gminutes").toInt();
     if (!day.isValid() || !time.isValid() || offsetHours > 23 || offsetMinutes > 59)
         return {};
-    const int sign = match.capturedView(7) == QLatin1String("-") ? -1 : 1;
+    const int sign = offsetField(u"sign", u"gsign") == QLatin1String("-") ? -1 : 1;
     const QDateTime instant(day, time, Qt::OffsetFromUTC, sign * (offsetHours * 3600 + offsetMinutes * 60));
     return instant.toLocalTime();
 }

@@ -84,4 +84,20 @@ QDateTime calendarDateAtEndOfDay(const QDateTime &date)
     return end;
 }
 
+QDateTime localDateTime(QDate day, QTime time)
+{
+    if (!day.isValid() || !time.isValid())
+        return {};
+    QDateTime local(day, time, Qt::LocalTime);
+    if (local.isValid())
+        return local;
+    // The skipped wall-clock time is read with the offset in force before the
+    // change; a day earlier is safely before it.
+    const qint64 wallAsUtc = QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch();
+    constexpr qint64 msPerDay = 24 * 60 * 60 * 1000;
+    const int offsetBefore
+        = QDateTime::fromMSecsSinceEpoch(wallAsUtc - msPerDay, Qt::LocalTime).offsetFromUtc();
+    return QDateTime::fromMSecsSinceEpoch(wallAsUtc - qint64(offsetBefore) * 1000, Qt::LocalTime);
+}
+
 } // namespace tavrin::XNSDate

@@ -24,4 +24,11 @@ QString monthAndYearTextFormat(const QDateTime &date); // "Mar 2026"
 QDateTime calendarDateAtStartOfDay(const QDateTime &date);
 QDateTime calendarDateAtEndOfDay(const QDateTime &date);
 
+// The local date-time of a wall-clock day and time. A time that a
+// daylight-saving change skips moves forward by the length of the skip (02:30
+// becomes 03:30 when clocks jump from 02:00 to 03:00), so that moving a date by
+// whole days keeps its time of day as far as the day allows. An invalid day or
+// time gives an invalid QDateTime.
+QDateTime localDateTime(QDate day, QTime time);
+
 } // namespace tavrin::XNSDate

@@ -1,10 +1,14 @@
 #include "foundation/XNSDecimalNumber.h"
 
+#include "foundation/IcuSupport.h"
 #include "foundation/QRNLocalizedNumberFormatter.h"
+
+#include <QLocale>
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <unicode/dcfmtsym.h>
+#include <unicode/ucurr.h>
 
 namespace tavrin::XNSDecimalNumber {
 
@@ -63,19 +67,17 @@ bool isApostrophe(QChar c)
     return c == QLatin1Char('\'') || c == QChar(0x2019);
 }
 
-// The leading number of a text as a double (blanks before it skipped), 0 when
-// there is none: the last resort for text the grouping rules could not read.
-double leadingDouble(const QString &text)
+// The length of the number at the start of `text` (sign, digits, a "." and
+// its fraction, an exponent), 0 when the text does not start with one.
+qsizetype leadingNumberLength(QStringView text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    const qsizetype start = i;
     const auto isDigit = [&](qsizetype at) {
         return at < text.size() && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9');
     };
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
-        ++i;
+    const auto isSign = [&](qsizetype at) {
+        return at < text.size() && (text.at(at) == QLatin1Char('-') || text.at(at) == QLatin1Char('+'));
+    };
+    qsizetype i = isSign(0) ? 1 : 0;
     bool anyDigit = false;
     while (isDigit(i)) {
         ++i;
@@ -89,19 +91,35 @@ double leadingDouble(const QString &text)
         }
     }
     if (!anyDigit)
-        return 0.0;
+        return 0;
     if (i < text.size() && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
-        qsizetype e = i + 1;
-        if (e < text.size() && (text.at(e) == QLatin1Char('-') || text.at(e) == QLatin1Char('+')))
-            ++e;
+        qsizetype e = isSign(i + 1) ? i + 2 : i + 1;
         if (isDigit(e)) {
             while (isDigit(e))
                 ++e;
             i = e;
         }
     }
-    const QByteArray number = text.mid(start, i - start).toLatin1();
-    return std::strtod(number.constData(), nullptr);
+    return i;
+}
+
+// The leading number of a text as a double (blanks before it skipped), 0 when
+// there is none: the last resort for text the grouping rules could not read.
+// from_chars reads "." whatever the process locale says.
+double leadingDouble(QStringView text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    text = text.mid(start);
+    QByteArray number = text.left(leadingNumberLength(text)).toLatin1();
+    // from_chars takes no "+".
+    if (number.startsWith('+'))
+        number.remove(0, 1);
+    double value = 0.0;
+    // A number beyond the range of a double is no amount either.
+    const auto result = std::from_chars(number.constData(), number.constData() + number.size(), value);
+    return result.ec == std::errc() ? value : 0.0;
 }
 
 void removeInRange(QString &text, qsizetype from, qsizetype to, const auto &shouldRemove)
@@ -114,6 +132,58 @@ void removeInRange(QString &text, qsizetype from, qsizetype to, const auto &shou
         kept.append(text.at(i));
     }
     text = kept;
+}
+
+// How the current locale writes money: its separators and the number of
+// fraction digits of its currency. Remade only when the locale changes.
+struct MoneyLayout {
+    QString localeName;
+    QString decimalSeparator;
+    QString groupingSeparator;
+    int fractionDigits = 2;
+};
+
+const MoneyLayout &currentMoneyLayout()
+{
+    static MoneyLayout layout;
+    const QLocale locale;
+    if (!layout.localeName.isEmpty() && layout.localeName == locale.name())
+        return layout;
+    layout = MoneyLayout { locale.name(), QStringLiteral("."), QStringLiteral(","), 2 };
+    const icu::Locale icuLocale = IcuSupport::icuLocale(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(icuLocale, status);
+    if (U_SUCCESS(status)) {
+        layout.decimalSeparator = IcuSupport::fromUnicode(
+            symbols.getConstSymbol(icu::DecimalFormatSymbols::kMonetarySeparatorSymbol));
+        layout.groupingSeparator = IcuSupport::fromUnicode(
+            symbols.getConstSymbol(icu::DecimalFormatSymbols::kMonetaryGroupingSeparatorSymbol));
+    }
+    UChar currency[4] = {};
+    status = U_ZERO_ERROR;
+    ucurr_forLocale(icuLocale.getName(), currency, 4, &status);
+    if (U_SUCCESS(status) && currency[0] != 0) {
+        status = U_ZERO_ERROR;
+        const int32_t digits = ucurr_getDefaultFractionDigits(currency, &status);
+        if (U_SUCCESS(status))
+            layout.fractionDigits = digits;
+    }
+    return layout;
+}
+
+// Money text in the locale's own digits (Arabic-Indic, Devanagari...) read as
+// ASCII digits, without the direction marks that right-to-left layouts put in.
+QString withAsciiDigits(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Format)
+            continue;
+        const int digit = c.isDigit() ? c.digitValue() : -1;
+        result.append(digit >= 0 && digit <= 9 ? QChar(u'0' + digit) : c);
+    }
+    return result;
 }
 
 QRNLocalizedNumberFormatter &moneyTextFormatter()
@@ -139,8 +209,9 @@ Decimal makeDecimalFromNumber(const QVariant &number)
         return number.value<Decimal>();
     switch (number.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
         return Decimal::fromDouble(number.toDouble());
+    case QMetaType::Float:
+        return Decimal::fromFloat(number.toFloat());
     case QMetaType::Bool:
         return Decimal(number.toBool() ? 1 : 0);
     case QMetaType::Int:
@@ -186,13 +257,44 @@ QString localizedString(const Decimal &number)
     return moneyTextFormatter().stringForObjectValue(number.toDouble());
 }
 
+Decimal roundedToCurrency(const Decimal &amount)
+{
+    return amount.rounded(currentMoneyLayout().fractionDigits, Decimal::RoundingMode::HalfEven);
+}
+
 Decimal decimalNumberFromCurrencyString(const QString &text)
 {
-    const QString trimmed = trimSymbols(text.trimmed());
+    const QString trimmed = trimSymbols(withAsciiDigits(text).trimmed());
     if (trimmed.isEmpty())
         return Decimal::zero();
 
+    // Money text exactly as localizedString writes it in this locale reads back
+    // by the locale's own separators. The rules for typed text below would take
+    // "1.234" in Icelandic krónur, or "-1,234" in yen, for something else.
+    const MoneyLayout &layout = currentMoneyLayout();
+    {
+        QString plain = trimmed;
+        if (!layout.groupingSeparator.isEmpty())
+            plain.remove(layout.groupingSeparator);
+        if (!layout.decimalSeparator.isEmpty())
+            plain.replace(layout.decimalSeparator, QStringLiteral("."));
+        const auto own = Decimal::fromString(plain);
+        if (own && !own->isNaN() && trimSymbols(withAsciiDigits(localizedString(*own)).trimmed()) == trimmed)
+            return *own;
+    }
+
     QString work = trimmed;
+    // Separators that the rules below do not know stand for the ones they do.
+    const auto isKnownSeparator = [](const QString &separator) {
+        return separator.size() == 1
+            && (separator.front() == QLatin1Char('.') || separator.front() == QLatin1Char(',')
+                || isApostrophe(separator.front()) || isSpaceInAmount(separator.front()));
+    };
+    if (!layout.decimalSeparator.isEmpty() && !isKnownSeparator(layout.decimalSeparator))
+        work.replace(layout.decimalSeparator, QStringLiteral("."));
+    if (!layout.groupingSeparator.isEmpty() && !isKnownSeparator(layout.groupingSeparator))
+        work.replace(layout.groupingSeparator, QStringLiteral(","));
+
     removeInRange(work, 0, work.size(), [](QChar c) { return c == QLatin1Char('$') || isSpaceInAmount(c); });
     if (work.size() > 3)
         removeInRange(work, 0, work.size() - 3, isApostrophe);
@@ -215,7 +317,9 @@ Decimal decimalNumberFromCurrencyString(const QString &text)
     if (leading > 0)
         removeInRange(work, 0, leading, [](QChar c) { return c == QLatin1Char(','); });
 
-    const auto parsed = Decimal::fromString(work);
+    // The amount is the number the cleaned text starts with; a unit or a
+    // currency code after it ("2,500 hrs", "1,234.50 EUR") does not matter.
+    const auto parsed = Decimal::fromString(QStringView(work).left(leadingNumberLength(work)));
     if (parsed && !parsed->isNaN() && !parsed->isZero())
         return *parsed;
     const Decimal fallback = Decimal::fromDouble(leadingDouble(trimmed));

@@ -22,8 +22,15 @@ QString stringRepresentation(const Decimal &number);
 // and with a leading "-" for a negative amount ("-1.234,50" in German).
 QString localizedString(const Decimal &number);
 
+// The amount rounded (half even) to the number of fraction digits of the
+// current locale's currency: the amount that localizedString shows, as a
+// number (2 digits for euros and francs, none for yen, 3 for Kuwaiti dinars).
+Decimal roundedToCurrency(const Decimal &amount);
+
 // Money as a user types it, in any common grouping ("1.234,50", "1'234.50",
-// "1 234,56", "$ 45"). Text that holds no amount gives zero, never NaN.
+// "1 234,56", "$ 45"), in ASCII or the locale's own digits. Money text exactly
+// as localizedString writes it reads back as the amount shown. Text that holds
+// no amount gives zero, never NaN.
 Decimal decimalNumberFromCurrencyString(const QString &text);
 
 // Orders two numbers by value (-1, 0, 1), so that numeric columns sort with

@@ -141,5 +141,27 @@ TEST(QRNFDateFormatter, FollowsTodayForTheMissingParts)
     EXPECT_EQ(value.date(), QDate(2031, 11, 9));
 }
 
+TEST(DateFormatter, ReadsASkippedWallClockTimeAsTheTimeAfterTheSkip)
+{
+    ScopedTimeZone zone { "Europe/Berlin" };
+    ScopedLocale locale { QLocale(QStringLiteral("en_US")) };
+    DateFormatter formatter;
+    formatter.setDateFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const struct {
+        const char *text;
+        QDateTime expected;
+    } cases[] = {
+        { "2026-03-29 02:30", QDateTime(QDate(2026, 3, 29), QTime(3, 30), Qt::LocalTime) },
+        { "2026-03-29 01:59", QDateTime(QDate(2026, 3, 29), QTime(1, 59), Qt::LocalTime) },
+    };
+    for (const auto &c : cases) {
+        QDateTime value;
+        ASSERT_TRUE(formatter.getObjectValueForStringRangeError(
+            &value, QString::fromLatin1(c.text), nullptr, nullptr))
+            << c.text;
+        EXPECT_EQ(value, c.expected) << c.text << " read as " << value.toString(Qt::ISODate).toStdString();
+    }
+}
+
 } // namespace
 } // namespace tavrin

@@ -6,7 +6,9 @@
 #include "foundation/ReverseSignTransformer.h"
 #include "foundation/XNSDecimalNumber.h"
 
+#include <clocale>
 #include <gmock/gmock.h>
+#include <string>
 
 namespace tavrin {
 namespace {
@@ -25,7 +27,10 @@ struct TypedMoney {
     const char *expected;
 };
 
-class CurrencyStringTest : public ::testing::TestWithParam<TypedMoney> { };
+class CurrencyStringTest : public ::testing::TestWithParam<TypedMoney> {
+protected:
+    ScopedLocale m_locale { QLocale(QStringLiteral("en_US")) };
+};
 
 TEST_P(CurrencyStringTest, ReadsTheAmountAUserMeant)
 {
@@ -43,6 +48,11 @@ INSTANTIATE_TEST_SUITE_P(Groupings, CurrencyStringTest,
         TypedMoney { "1.234.567,89", "1234567.89" }, TypedMoney { "-1,234,567.89", "-1234567.89" },
         TypedMoney { "12,34,567.50", "1234567.50" }, TypedMoney { "  1,234.50 €\n", "1234.50" },
         TypedMoney { "+5", "5" }));
+
+// A unit or currency code after the amount is not part of it.
+INSTANTIATE_TEST_SUITE_P(TrailingText, CurrencyStringTest,
+    ::testing::Values(TypedMoney { "1,234.50 EUR", "1234.50" }, TypedMoney { "2,500 hrs", "2500" },
+        TypedMoney { "-1,234.50 CHF", "-1234.50" }));
 
 INSTANTIATE_TEST_SUITE_P(NoAmount, CurrencyStringTest,
     ::testing::Values(TypedMoney { "", "0" }, TypedMoney { "   ", "0" }, TypedMoney { "€", "0" },
@@ -65,20 +75,95 @@ TEST(CurrencyString, NullTextIsZero)
     EXPECT_TRUE(decimalNumberFromCurrencyString(QString()).isZero());
 }
 
-// What localizedString writes, decimalNumberFromCurrencyString must read back:
+// What localizedString writes, decimalNumberFromCurrencyString must read back
+// as the amount shown, and roundedToCurrency gives that amount without text:
 // running balances go through both.
 TEST(CurrencyString, ReadsBackTheLocalizedMoneyTextOfEveryLocale)
 {
-    const char *locales[] = { "en_US", "de_DE", "de_CH", "fr_FR", "en_IN", "it_CH", "nl_NL" };
-    const char *amounts[] = { "-1234567.5", "0.05", "999.99", "1234.5", "-0.5", "100000" };
-    for (const char *name : locales) {
-        ScopedLocale locale { QLocale(QString::fromLatin1(name)) };
+    const struct {
+        const char *locale;
+        int currencyDigits;
+    } locales[] = {
+        { "en_US", 2 },
+        { "de_DE", 2 },
+        { "de_CH", 2 },
+        { "fr_FR", 2 },
+        { "en_IN", 2 },
+        { "it_CH", 2 },
+        { "nl_NL", 2 },
+        { "ja_JP", 0 },
+        { "ko_KR", 0 },
+        { "is_IS", 0 },
+        { "es_CL", 0 },
+        { "ar_SA", 2 },
+        { "fa_IR", 0 },
+        { "mr_IN", 2 },
+        { "bn_BD", 2 },
+        { "ar_KW", 3 },
+        { "C", 2 },
+    };
+    const char *amounts[] = { "-1234567.5", "0.05", "999.99", "1234.5", "-1234", "-0.5", "100000", "0.125",
+        "1.015", "2500000.75", "-7654321.0625" };
+    for (const auto &l : locales) {
+        ScopedLocale locale { QLocale(QString::fromLatin1(l.locale)) };
         for (const char *amount : amounts) {
+            const Decimal shown = dec(amount).rounded(l.currencyDigits, Decimal::RoundingMode::HalfEven);
             const QString text = localizedString(dec(amount));
-            EXPECT_EQ(decimalNumberFromCurrencyString(text), dec(amount))
-                << name << ": " << amount << " shown as " << text.toStdString();
+            EXPECT_EQ(decimalNumberFromCurrencyString(text), shown)
+                << l.locale << ": " << amount << " shown as " << text.toStdString();
+            EXPECT_EQ(roundedToCurrency(dec(amount)), shown) << l.locale << ": " << amount;
         }
     }
+}
+
+// Typed in the locale's own digits and separators, or in its money layout.
+TEST(CurrencyString, ReadsTheLocalesDigitsAndSeparators)
+{
+    const struct {
+        const char *locale;
+        const char *typed;
+        const char *expected;
+    } cases[] = {
+        { "ar_SA", "\u0661\u0662\u0663\u0664\u066b\u0665", "1234.5" },
+        { "fa_IR", "-\u06f1\u06f2\u066b\u06f5", "-12.5" },
+        { "mr_IN", "\u0967,\u0968\u0969\u096a.\u096b", "1234.5" }, { "is_IS", "1.234", "1234" },
+        { "ja_JP", "-1,234,567", "-1234567" },
+        { "de_DE", "1.234", "1.234" }, // euros have cents: a typed decimal point
+    };
+    for (const auto &c : cases) {
+        ScopedLocale locale { QLocale(QString::fromLatin1(c.locale)) };
+        EXPECT_EQ(decimalNumberFromCurrencyString(QString::fromUtf8(c.typed)), dec(c.expected))
+            << c.locale << ": " << c.typed;
+    }
+}
+
+// The last resort reads "." as the decimal point whatever the C library's
+// numeric locale says.
+TEST(CurrencyString, IgnoresTheProcessNumericLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    const char *commaLocales[] = { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "de_DE" };
+    const char *found = nullptr;
+    for (const char *name : commaLocales) {
+        if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point == std::string(",")) {
+            found = name;
+            break;
+        }
+    }
+    if (!found) {
+        std::setlocale(LC_NUMERIC, previous.c_str());
+        GTEST_SKIP() << "no C library locale with a decimal comma is installed";
+    }
+    ScopedLocale locale { QLocale(QStringLiteral("en_US")) };
+    const struct {
+        const char *typed;
+        const char *expected;
+    } cases[] = { { "12.50 EUR", "12.5" }, { "7.5 hours", "7.5" }, { "0.25x", "0.25" } };
+    for (const auto &c : cases) {
+        EXPECT_EQ(decimalNumberFromCurrencyString(QString::fromUtf8(c.typed)), dec(c.expected))
+            << found << ": " << c.typed;
+    }
+    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 // --- money text ----------------------------------------------------------------
@@ -166,6 +251,13 @@ TEST(MakeDecimalFromNumber, TurnsEveryKindOfNumberIntoADecimal)
     EXPECT_FALSE(makeDecimalFromNumber(QVariant()).isNaN());
     EXPECT_EQ(makeDecimalFromNumber(2.5), dec("2.5"));
     EXPECT_EQ(makeDecimalFromNumber(0.1), dec("0.1")); // through the shortest text, not the binary value
+    // A float's shortest text is its own, not that of its widening to double.
+    const struct {
+        float number;
+        const char *expected;
+    } floats[] = { { 0.1f, "0.1" }, { 19.99f, "19.99" }, { -1234.56f, "-1234.56" } };
+    for (const auto &f : floats)
+        EXPECT_EQ(makeDecimalFromNumber(QVariant(f.number)), dec(f.expected)) << f.expected;
     EXPECT_EQ(makeDecimalFromNumber(qint64(-42)), dec("-42"));
     EXPECT_EQ(makeDecimalFromNumber(true), dec("1"));
     const Decimal exact = dec("12345678901234567890.123456789");
