@@ -1,5 +1,6 @@
 #include "model/Client.h"
 #include "model/ClientList.h"
+#include "model/StoredValues.h"
 #include "platform/Console.h"
 #include "platform/KeyedArchiver.h"
 
@@ -25,30 +26,9 @@ std::optional<Decimal> decimalFromStored(const QVariant &value)
     return ok ? std::optional<Decimal>(Decimal::fromDouble(number)) : std::nullopt;
 }
 
-std::optional<qint64> integerFromStored(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 number = value.toLongLong(&ok);
-    return ok ? std::optional<qint64>(number) : std::nullopt;
-}
-
-QStringList stringsFromStored(const QVariant &value)
-{
-    QStringList strings;
-    for (const QVariant &element : value.toList()) {
-        if (element.typeId() == QMetaType::QString)
-            strings.append(element.toString());
-    }
-    return strings;
-}
-
-void setIfPresent(QVariantMap &dictionary, const QString &key, const QString &value)
-{
-    if (!value.isNull())
-        dictionary.insert(key, value);
-}
+using stored::integerFromStored;
+using stored::setIfPresent;
+using stored::storedStrings;
 
 } // namespace
 
@@ -69,7 +49,7 @@ void Client::fillFromStoredDictionary(const QVariantMap &dictionary)
     if (has("lastProjectNumber"))
         _lastProjectNumber = text("lastProjectNumber");
     if (has("projectIds"))
-        _projectIds = stringsFromStored(dictionary.value(QStringLiteral("projectIds")));
+        _projectIds = storedStrings(dictionary.value(QStringLiteral("projectIds")));
     if (has("addressBookId"))
         _uniqueIdentifier = text("addressBookId");
     if (has("lastName"))
@@ -94,10 +74,10 @@ void Client::fillFromStoredDictionary(const QVariantMap &dictionary)
     _olderInvoices = dictionary.value(QStringLiteral("invoices")).toList();
     _olderEstimates = dictionary.value(QStringLiteral("estimates")).toList();
 
-    const QStringList invoiceIds = stringsFromStored(dictionary.value(QStringLiteral("invoiceIds")));
+    const QStringList invoiceIds = storedStrings(dictionary.value(QStringLiteral("invoiceIds")));
     for (qsizetype index = 0; index < invoiceIds.size(); ++index)
         insertInInvoiceIdsAtIndex(invoiceIds.at(index), index);
-    const QStringList deletedIds = stringsFromStored(dictionary.value(QStringLiteral("deletedProjectsIds")));
+    const QStringList deletedIds = storedStrings(dictionary.value(QStringLiteral("deletedProjectsIds")));
     for (qsizetype index = 0; index < deletedIds.size(); ++index)
         insertInDeletedProjectsIdsAtIndex(deletedIds.at(index), index);
 
@@ -202,7 +182,7 @@ bool Client::initWithCoder(KeyedUnarchiver &coder)
         if (auto project = std::dynamic_pointer_cast<Project>(element.value<ObjectPtr>()))
             insertInProjectsAtIndex(project, qsizetype(_projects.size()));
     }
-    for (const QString &identifier : stringsFromStored(coder.decodeValue(QStringLiteral("projectIds"))))
+    for (const QString &identifier : storedStrings(coder.decodeValue(QStringLiteral("projectIds"))))
         insertInProjectIdsAtIndex(identifier, _projectIds.size());
     for (const QVariant &element : coder.decodeValue(QStringLiteral("invoices")).toList()) {
         if (auto invoice = std::dynamic_pointer_cast<AccountActivity>(element.value<ObjectPtr>()))

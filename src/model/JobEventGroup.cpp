@@ -30,9 +30,9 @@ namespace {
 const KeyedClassRegistrar registrar(
     QStringLiteral("JobEventGroup"), [] { return std::make_shared<JobEventGroup>(); });
 
-QDateTime nowToTheMinute()
+QDateTime toTheMinute(const QDateTime &instant)
 {
-    QDateTime now = XNSDate::calendarDate(Clock::current().now());
+    QDateTime now = XNSDate::calendarDate(instant);
     now.setTime(QTime(now.time().hour(), now.time().minute(), 0));
     return now;
 }
@@ -65,10 +65,14 @@ JobEventGroup::JobEventGroup()
     : _jobEventName(QCoreApplication::translate("JobEventGroup", "Untitled"))
     , _jobEventNotes(QStringLiteral(""))
     , _uniqueIdentifier(ANObjectUtils::generateUniqueId())
-    , _jobEventStartDate(nowToTheMinute())
-    , _jobEventEndDate(_jobEventStartDate)
     , _lastModifiedDate(Clock::current().now())
-{ }
+{
+    // One reading of the clock for all three defaults: each local-time
+    // reading costs a time-zone lookup, and thousands of events are made
+    // while a project loads.
+    _jobEventStartDate = toTheMinute(_lastModifiedDate);
+    _jobEventEndDate = _jobEventStartDate;
+}
 
 JobEventGroup::~JobEventGroup()
 {

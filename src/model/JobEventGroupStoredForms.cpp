@@ -1,5 +1,6 @@
 #include "model/JobEventGroup.h"
 #include "model/RecurrenceEvent.h"
+#include "model/StoredValues.h"
 #include "platform/Clock.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/PropertyList.h"
@@ -45,16 +46,9 @@ const QString kCalEventID = QStringLiteral("calEventID");
 const QString kICalLinkType = QStringLiteral("iCalLinkType");
 const QString kTime = QStringLiteral("jobEventTime");
 
-// The integer a stored number stands for, cut toward zero and kept inside
-// int's range so that hostile values cannot overflow.
-int storedInt(const QVariant &value)
-{
-    const double number = value.toDouble();
-    if (!(number == number))
-        return 0;
-    return int(
-        std::clamp(number, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
-}
+using stored::setIfPresent;
+using stored::storedInt;
+using stored::storedStrings;
 
 QVariantList objectList(const auto &objects)
 {
@@ -72,28 +66,6 @@ QVariantList stringList(const QStringList &strings)
     for (const QString &string : strings)
         list.append(string);
     return list;
-}
-
-QStringList storedStrings(const QVariant &value)
-{
-    QStringList strings;
-    for (const QVariant &element : value.toList()) {
-        if (element.typeId() == QMetaType::QString)
-            strings.append(element.toString());
-    }
-    return strings;
-}
-
-void setIfPresent(QVariantMap &dictionary, const QString &key, const QString &value)
-{
-    if (!value.isNull())
-        dictionary.insert(key, value);
-}
-
-void setIfPresent(QVariantMap &dictionary, const QString &key, const QDateTime &value)
-{
-    if (value.isValid())
-        dictionary.insert(key, value);
 }
 
 } // namespace

@@ -226,6 +226,10 @@ void Project::notifyChanged(const QString &key)
 
 void Project::objectChanged()
 {
+    // Reading the stored form ends by setting the stored date, so a stamp
+    // taken meanwhile is never seen, and the clock costs a time-zone lookup.
+    if (_readingStoredForm)
+        return;
     _lastModifiedDate = Clock::current().now();
 }
 

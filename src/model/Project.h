@@ -538,6 +538,7 @@ private:
     bool _needsSaving = false;
     int syncDirection_ = 0;
     bool _hasRetainerTree = true;
+    bool _readingStoredForm = false; // inside loadWithDictionary
     // Reporting: the builders' extra filter, set only while one mirror is built.
     std::optional<JobEventDateRangePredicate> _invoiceJobEventsPredicate;
 };

@@ -2,6 +2,7 @@
 #include "model/JobEvent.h"
 #include "model/ModelContext.h"
 #include "model/Project.h"
+#include "model/StoredValues.h"
 #include "model/TVRMDItem.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 // The project's stored forms and its files in the data folder's "Projects".
 
@@ -62,28 +64,8 @@ const QString kTaxable = QStringLiteral("taxable");
 const QString kCoderDictionary = QStringLiteral("dictionary");
 const QString kExtension = QStringLiteral(".tavrin");
 
-// The integer a stored number stands for, cut toward zero and kept inside
-// int's range, so that hostile values cannot overflow.
-int storedInt(const QVariant &value)
-{
-    const double number = value.toDouble();
-    if (std::isnan(number))
-        return 0;
-    return int(
-        std::clamp(number, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
-}
-
-void setIfPresent(QVariantMap &dictionary, const QString &key, const QString &value)
-{
-    if (!value.isNull())
-        dictionary.insert(key, value);
-}
-
-void setIfPresent(QVariantMap &dictionary, const QString &key, const QDateTime &value)
-{
-    if (value.isValid())
-        dictionary.insert(key, value);
-}
+using stored::setIfPresent;
+using stored::storedInt;
 
 QVariantList eventDictionaries(const JobEventList &events)
 {
@@ -188,9 +170,11 @@ void Project::loadWithDictionary(const QVariantMap &dictionary)
 {
     {
         LoadingScope loading;
+        const bool wasReading = std::exchange(_readingStoredForm, true);
         loadStoredValues(dictionary);
         loadStoredTrees(dictionary);
         loadStoredStatus(dictionary);
+        _readingStoredForm = wasReading;
     }
     // Inserting the stored events and to-dos stamped the project; the stored
     // date is what the project's last change really was.

@@ -4,6 +4,7 @@
 #include "foundation/ObjectUtils.h"
 #include "model/DataManager.h"
 #include "model/ModelContext.h"
+#include "model/StoredValues.h"
 #include "platform/Clock.h"
 #include "platform/KeyValueCoding.h"
 #include "platform/KeyedArchiver.h"
@@ -28,15 +29,17 @@ QString storedString(const QVariantMap &dictionary, const char *key)
     return dictionary.value(QLatin1String(key)).toString();
 }
 
-int storedInt(const QVariantMap &dictionary, const char *key)
+// Unlike stored::storedInt, which cuts toward zero and clamps, a to-do's
+// numbers are read the QVariant way (rounded, 0 when out of range); kept
+// apart so that to-dos read exactly as before.
+int roundedStoredInt(const QVariantMap &dictionary, const char *key)
 {
     return dictionary.value(QLatin1String(key)).toInt();
 }
 
 void insertWhenSet(QVariantMap &dictionary, const char *key, const QString &value)
 {
-    if (!value.isNull())
-        dictionary.insert(QLatin1String(key), value);
+    stored::setIfPresent(dictionary, QLatin1String(key), value);
 }
 
 } // namespace
@@ -100,15 +103,15 @@ ProjectToDoPtr ProjectToDo::loadWithDictionary(const QVariantMap &dictionary)
     auto toDo = std::make_shared<ProjectToDo>();
     toDo->setName(storedString(dictionary, "name"));
     toDo->setNotes(storedString(dictionary, "notes"));
-    toDo->setCompleted(storedInt(dictionary, "completed"));
-    toDo->setPriority(storedInt(dictionary, "priority"));
-    toDo->setHasDueDate(storedInt(dictionary, "hasDueDate"));
+    toDo->setCompleted(roundedStoredInt(dictionary, "completed"));
+    toDo->setPriority(roundedStoredInt(dictionary, "priority"));
+    toDo->setHasDueDate(roundedStoredInt(dictionary, "hasDueDate"));
     toDo->setAssignedTo(storedString(dictionary, "assignedTo"));
-    toDo->setHasAlarm(storedInt(dictionary, "hasAlarm"));
-    toDo->setDaysBeforeDueDate(storedInt(dictionary, "daysBeforeDueDate"));
+    toDo->setHasAlarm(roundedStoredInt(dictionary, "hasAlarm"));
+    toDo->setDaysBeforeDueDate(roundedStoredInt(dictionary, "daysBeforeDueDate"));
     toDo->setCalEventID(storedString(dictionary, "calEventID"));
     toDo->setProjectIdentifier(storedString(dictionary, "projectIdentifier"));
-    toDo->setICalLinkType(storedInt(dictionary, "iCalLinkType"));
+    toDo->setICalLinkType(roundedStoredInt(dictionary, "iCalLinkType"));
 
     // An empty identifier would make the to-do unfindable; the new one stays.
     const QString identifier = storedString(dictionary, "uniqueIdentifier");

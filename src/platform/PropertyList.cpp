@@ -6,6 +6,7 @@
 #include "platform/PropertyListDates.h"
 #include "platform/PropertyListScan.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariantHash>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
@@ -322,13 +324,18 @@ private:
         QVariantMap map;
         std::optional<Error> failure;
         forEachChild(node, [&](plist_t child, const char *rawKey) {
-            const QString key = QString::fromUtf8(rawKey);
+            const QString key = internedKey(rawKey);
             Expected<QVariant> item = value(child, path.child(key));
             if (!item) {
                 failure = item.error();
                 return false;
             }
-            map.insert(key, std::move(item).value());
+            // Files written from a map hold their keys in its order, so most
+            // keys go after the last one; the hint is checked, never trusted.
+            if (!map.isEmpty() && (map.lastKey() < key))
+                map.insert(map.cend(), key, std::move(item).value());
+            else
+                map.insert(key, std::move(item).value());
             return true;
         });
         if (failure)
@@ -413,8 +420,26 @@ private:
         return makeError(QStringLiteral("%1 cannot be read: %2").arg(path.describe(), reason));
     }
 
+    // A large file repeats a few dozen keys thousands of times; one shared
+    // copy of each saves decoding and allocating it again, and the maps'
+    // comparisons then often meet the same string data.
+    QString internedKey(const char *rawKey)
+    {
+        const QByteArrayView bytes(rawKey);
+        const auto found = m_keys.constFind(bytes);
+        if (found != m_keys.cend())
+            return found.value();
+        QString key = QString::fromUtf8(bytes);
+        // The view must outlive this node's text, so the table keeps its own bytes.
+        m_keyBytes.push_back(bytes.toByteArray());
+        m_keys.insert(QByteArrayView(m_keyBytes.back()), key);
+        return key;
+    }
+
     const QList<QByteArrayView> *m_dateTexts = nullptr;
     qsizetype m_nextDate = 0;
+    QHash<QByteArrayView, QString> m_keys;
+    std::deque<QByteArray> m_keyBytes;
 };
 
 Expected<Node> parseToNode(const QByteArray &bytes, std::optional<detail::XmlScan> &scan)

@@ -578,5 +578,33 @@ TEST(PropertyListFiles, AValueThatCannotBeWrittenLeavesTheOldFile)
     expectSameTree(QVariantMap { { QStringLiteral("a"), qint64(1) } }, plist::readFile(path).value());
 }
 
+// Keys repeat across dictionaries and may come in any order; a key read once
+// must never stand in for a different one, and a later duplicate wins as
+// the map's own insertion would have it.
+TEST(PropertyListParsing, KeysReadTheSameInAnyOrderAndRepetition)
+{
+    const QByteArray xml = QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+        "<dict><key>b</key><integer>1</integer><key>a</key><integer>2</integer>"
+        "<key>\xc3\xa9t\xc3\xa9</key><integer>3</integer><key>ab</key><integer>4</integer></dict>"
+        "<dict><key>a</key><integer>5</integer><key>b</key><integer>6</integer>"
+        "<key>b</key><integer>7</integer><key>\xc3\xa9t\xc3\xa9</key><integer>8</integer></dict>"
+        "</array></plist>");
+    const Expected<QVariant> parsed = plist::parse(xml, QStringLiteral("keys.plist"));
+    ASSERT_TRUE(parsed) << parsed.errorMessage().toStdString();
+    const QVariantList list = parsed->toList();
+    ASSERT_EQ(list.size(), 2);
+    const QString accented = QStringLiteral("\u00e9t\u00e9");
+    expectSameTree(QVariantMap { { QStringLiteral("a"), qint64(2) }, { QStringLiteral("ab"), qint64(4) },
+                       { QStringLiteral("b"), qint64(1) }, { accented, qint64(3) } },
+        list.at(0));
+    const QVariantMap second = list.at(1).toMap();
+    EXPECT_EQ(second.keys(), (QStringList { QStringLiteral("a"), QStringLiteral("b"), accented }));
+    EXPECT_EQ(second.value(QStringLiteral("a")).toLongLong(), 5);
+    EXPECT_EQ(second.value(accented).toLongLong(), 8);
+    // libplist itself may keep either duplicate; the reader adds nothing of its own.
+    EXPECT_THAT(second.value(QStringLiteral("b")).toLongLong(), ::testing::AnyOf(6, 7));
+}
+
 } // namespace
 } // namespace tavrin
