@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -99,9 +100,28 @@ public:
     // Archives larger than this are refused before decoding.
     static constexpr qsizetype DefaultMaxBytes = qsizetype(256) << 20;
     static constexpr int MaxDepth = 256;
+    // Every decoded value costs far more memory than the one byte CBOR may
+    // spend on it (a QVariant alone is 32 bytes), so an archive is also held
+    // to a count of values: every scalar, string, list, map, object and map
+    // key counts one. Real archives spend about ten bytes per value (a job
+    // event tree measures 9.9), so a budget of one value per
+    // MinBytesPerValue bytes of the byte cap admits any real archive that
+    // fits the cap, and holds one made of one-byte items to an eighth of the
+    // values it asks for. Under a small cap, short keys and lists of small
+    // integers can be denser than that; a few thousand values cost nothing,
+    // so the budget never goes below MinValueBudget.
+    static constexpr qsizetype MinBytesPerValue = 8;
+    static constexpr qsizetype MinValueBudget = 4096;
+    static constexpr qsizetype defaultMaxValues(qsizetype maxBytes)
+    {
+        return std::max(maxBytes / MinBytesPerValue, MinValueBudget);
+    }
 
-    static Expected<ObjectPtr> unarchiveObject(const QByteArray &data, qsizetype maxBytes = DefaultMaxBytes);
-    static Expected<QVariant> unarchiveValue(const QByteArray &data, qsizetype maxBytes = DefaultMaxBytes);
+    // maxValues 0 takes defaultMaxValues(maxBytes).
+    static Expected<ObjectPtr> unarchiveObject(
+        const QByteArray &data, qsizetype maxBytes = DefaultMaxBytes, qsizetype maxValues = 0);
+    static Expected<QVariant> unarchiveValue(
+        const QByteArray &data, qsizetype maxBytes = DefaultMaxBytes, qsizetype maxValues = 0);
 
     // Used by initWithCoder. Absent keys (and nil) answer an invalid QVariant /
     // null / false / 0 / empty. A value of the wrong type answers the same and

@@ -51,9 +51,11 @@ bool hasDuplicateKeys(const Entries &entries)
 // reserved, nesting is bounded, and the first fault ends the read.
 class KeyedDecoder {
 public:
-    explicit KeyedDecoder(const QByteArray &data)
+    KeyedDecoder(const QByteArray &data, qsizetype maxValues)
         : m_reader(data)
         , m_size(data.size())
+        , m_valuesLeft(maxValues)
+        , m_maxValues(maxValues)
     { }
 
     bool readRoot(QVariant &out)
@@ -71,6 +73,8 @@ public:
 private:
     bool readValue(QVariant &out)
     {
+        if (!spendValue())
+            return false;
         switch (m_reader.type()) {
         case QCborStreamReader::UnsignedInteger:
         case QCborStreamReader::NegativeInteger:
@@ -198,7 +202,7 @@ private:
         if (!enter())
             return false;
         QVariantList list;
-        list.reserve(plausibleCount(1));
+        list.reserve(std::min(plausibleCount(1), m_valuesLeft));
         if (!m_reader.enterContainer())
             return failRead();
         while (m_reader.hasNext() && m_reader.lastError() == QCborError::NoError) {
@@ -218,7 +222,7 @@ private:
         if (!enter())
             return false;
         Entries entries;
-        entries.reserve(std::size_t(plausibleCount(2)));
+        entries.reserve(std::size_t(std::min(plausibleCount(2), m_valuesLeft / 2)));
         if (!m_reader.enterContainer())
             return failRead();
         QString className;
@@ -226,6 +230,8 @@ private:
         while (m_reader.hasNext() && m_reader.lastError() == QCborError::NoError) {
             if (m_reader.type() != QCborStreamReader::TextString)
                 return fail(QStringLiteral("a map key that is not text"));
+            if (!spendValue())
+                return false;
             QString key;
             if (!readText(key))
                 return false;
@@ -411,6 +417,14 @@ private:
         return true;
     }
 
+    bool spendValue()
+    {
+        if (m_valuesLeft <= 0)
+            return fail(QStringLiteral("more than %1 values").arg(m_maxValues));
+        --m_valuesLeft;
+        return true;
+    }
+
     bool enter()
     {
         if (++m_depth > KeyedUnarchiver::MaxDepth)
@@ -445,11 +459,14 @@ private:
 
     QCborStreamReader m_reader;
     qsizetype m_size = 0;
+    qsizetype m_valuesLeft = 0;
+    qsizetype m_maxValues = 0;
     int m_depth = 0;
     QString m_error;
 };
 
-Expected<QVariant> KeyedUnarchiver::unarchiveValue(const QByteArray &data, qsizetype maxBytes)
+Expected<QVariant> KeyedUnarchiver::unarchiveValue(
+    const QByteArray &data, qsizetype maxBytes, qsizetype maxValues)
 {
     const QString prefix = QStringLiteral("keyed archive: ");
     if (data.size() > maxBytes)
@@ -457,7 +474,7 @@ Expected<QVariant> KeyedUnarchiver::unarchiveValue(const QByteArray &data, qsize
             prefix + QStringLiteral("%1 bytes is more than the limit of %2").arg(data.size()).arg(maxBytes));
     if (data.isEmpty())
         return makeError(prefix + QStringLiteral("no data"));
-    KeyedDecoder decoder(data);
+    KeyedDecoder decoder(data, maxValues > 0 ? maxValues : defaultMaxValues(maxBytes));
     QVariant root;
     try {
         if (!decoder.readRoot(root))
@@ -469,9 +486,10 @@ Expected<QVariant> KeyedUnarchiver::unarchiveValue(const QByteArray &data, qsize
     return root;
 }
 
-Expected<ObjectPtr> KeyedUnarchiver::unarchiveObject(const QByteArray &data, qsizetype maxBytes)
+Expected<ObjectPtr> KeyedUnarchiver::unarchiveObject(
+    const QByteArray &data, qsizetype maxBytes, qsizetype maxValues)
 {
-    Expected<QVariant> root = unarchiveValue(data, maxBytes);
+    Expected<QVariant> root = unarchiveValue(data, maxBytes, maxValues);
     if (!root)
         return root.error();
     if (!root->isValid())

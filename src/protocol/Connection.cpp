@@ -79,7 +79,8 @@ QString Connection::callError(const QString &operation, const QString &what) con
 Expected<QVariant> Connection::call(const QString &operation, const QVariantList &arguments)
 {
     if (!m_valid)
-        return makeError(callError(operation, QStringLiteral("the link is closed: ") + m_deathReason));
+        return makeError(callError(operation, QStringLiteral("the link is closed: ") + m_deathReason),
+            ErrorKind::LinkDead);
     if (t_nestedCalls >= MaxNestedCalls)
         return makeError(callError(operation, QStringLiteral("calls nested too deep")));
 
@@ -108,7 +109,8 @@ Expected<QVariant> Connection::call(const QString &operation, const QVariantList
         }
     }
     if (!self)
-        return makeError(operation + QStringLiteral(": the link was destroyed during the call"));
+        return makeError(
+            operation + QStringLiteral(": the link was destroyed during the call"), ErrorKind::LinkDead);
     const auto node = m_waiting.extract(id);
     return answerOf(operation, node.mapped(), lastWait, startedMs);
 }
@@ -120,19 +122,22 @@ Expected<QVariant> Connection::answerOf(const QString &operation, const std::opt
     if (!answer) {
         if (!m_valid)
             return makeError(
-                callError(operation, QStringLiteral("the link died during the call: ") + m_deathReason));
+                callError(operation, QStringLiteral("the link died during the call: ") + m_deathReason),
+                ErrorKind::LinkDead);
         if (lastWait == WaitResult::TimedOut)
-            return makeError(callError(operation, timeOut));
-        return makeError(callError(operation, QStringLiteral("the peer gave no answer")));
+            return makeError(callError(operation, timeOut), ErrorKind::TimedOut);
+        // Nothing more can arrive while we wait: no answer will ever come.
+        return makeError(
+            callError(operation, QStringLiteral("the peer gave no answer")), ErrorKind::TimedOut);
     }
     // In process the callee runs on our own stack and cannot be cut short; an
     // answer that took longer than the time-out still counts as a time-out,
     // the same outcome a TCP caller sees.
     if (Clock::current().monotonicMs() - startedMs > m_replyTimeoutMs)
-        return makeError(callError(operation, timeOut));
+        return makeError(callError(operation, timeOut), ErrorKind::TimedOut);
     if (answer->kind == ProtocolFrame::Kind::Error)
-        return makeError(
-            callError(operation, QStringLiteral("refused by the peer: ") + answer->errorMessage));
+        return makeError(callError(operation, QStringLiteral("refused by the peer: ") + answer->errorMessage),
+            ErrorKind::RefusedByPeer);
     auto value = KeyedUnarchiver::unarchiveValue(answer->payload, m_maxFrameBytes);
     if (!value)
         return makeError(callError(operation, QStringLiteral("unreadable reply: ") + value.errorMessage()));

@@ -54,6 +54,11 @@ void ConnectionListener::close()
     }
 }
 
+bool ConnectionListener::hasRoomForAnotherConnection() const
+{
+    return connections().size() < m_maxConnections;
+}
+
 void ConnectionListener::adopt(Connection *connection)
 {
     connection->setParent(this);

@@ -21,6 +21,11 @@ class ConnectionListener : public QObject {
     Q_OBJECT
 
 public:
+    // Links open at once. Each holds up to a frame cap of input that has not
+    // been read yet, so their count bounds what peers can make the process
+    // buffer; a freelancer's service has a handful of users, each with one link.
+    static constexpr int DefaultMaxConnections = 128;
+
     ~ConnectionListener() override;
 
     void setRootObject(std::shared_ptr<RemoteRoot> root) { m_root = std::move(root); }
@@ -29,6 +34,9 @@ public:
     int replyTimeoutMs() const { return m_replyTimeoutMs; }
     void setMaxFrameBytes(qsizetype bytes) { m_maxFrameBytes = bytes; }
     qsizetype maxFrameBytes() const { return m_maxFrameBytes; }
+    // Peers beyond this many live links are turned away.
+    void setMaxConnections(int count) { m_maxConnections = count; }
+    int maxConnections() const { return m_maxConnections; }
 
     // The links alive now, oldest first.
     QList<Connection *> connections() const;
@@ -52,11 +60,13 @@ protected:
     virtual QVariantMap nameInfo() const = 0;
     // Sets up a new link end and announces it.
     void adopt(Connection *connection);
+    bool hasRoomForAnotherConnection() const;
 
 private:
     std::shared_ptr<RemoteRoot> m_root;
     int m_replyTimeoutMs;
     qsizetype m_maxFrameBytes;
+    int m_maxConnections = DefaultMaxConnections;
     QString m_registeredName;
     QList<QPointer<Connection>> m_connections;
 };

@@ -53,7 +53,8 @@ public:
 
         const QString selector = Table::template selectorOf<Method>();
         if (!m_connection)
-            return makeError(selector + QStringLiteral(": no link to ") + Table::protocolName());
+            return makeError(
+                selector + QStringLiteral(": no link to ") + Table::protocolName(), ErrorKind::LinkDead);
         QVariantList wire = encode<typename Traits::Parameters>(
             std::index_sequence_for<Args...>(), std::forward<Args>(args)...);
         auto answer = m_connection->call(selector, wire);

@@ -1,5 +1,6 @@
 #include "protocol/TcpListener.h"
 
+#include "platform/Console.h"
 #include "protocol/TcpConnection.h"
 
 #include <QTcpServer>
@@ -52,6 +53,14 @@ QVariantMap TcpListener::nameInfo() const
 void TcpListener::acceptPending()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (!hasRoomForAnotherConnection()) {
+            consoleLine(QStringLiteral("server: refused a connection from %1: %2 links are open already")
+                            .arg(socket->peerAddress().toString())
+                            .arg(maxConnections()));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         adopt(new TcpConnection(socket, this));
     }
 }

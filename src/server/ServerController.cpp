@@ -104,8 +104,9 @@ void ServerController::setupSameMachineService()
         listener->setRootObject(m_root);
         adoptListener(listener);
     }
-    consoleLine(QStringLiteral("Creating connection..."));
-
+    // "Creating connection..." and "done." make one line, written when the
+    // names are settled: a line left open would merge with lines that other
+    // threads write meanwhile.
     QString name = m_options.serviceName;
     for (int attempt = 0; attempt < SameMachineNameTries; ++attempt) {
         if (_theConnection->registerName(name)) {
@@ -115,7 +116,7 @@ void ServerController::setupSameMachineService()
         consoleLine(QStringLiteral("Failed to register name %1").arg(name));
         name += QString::number(attempt);
     }
-    consoleLine(QStringLiteral("done."));
+    consoleLine(QStringLiteral("Creating connection...done."));
 }
 
 void ServerController::setupServiceWithPort(const QString &, const QString &, const QString &)
@@ -143,6 +144,7 @@ void ServerController::createAndSetUpServiceOnPort(quint16 basePort)
     auto *listener = new TcpListener(this);
     listener->setRootObject(m_root);
     listener->setReplyTimeoutMs(m_options.tcpReplyTimeoutMs);
+    listener->setMaxFrameBytes(TcpMaxFrameBytes);
     int portInUse = -1;
     for (int attempt = 0; attempt < TcpPortTries; ++attempt) {
         const int port = int(basePort) + attempt;

@@ -24,13 +24,13 @@ template <typename T> Expected<void> withoutValue(const Expected<T> &answer)
 } // namespace
 
 // A failed call means the client is gone when its link is closed or when it
-// did not answer in time: the link layer words those two cases this way.
+// did not answer in time. A refusal is an answer, whatever its words: the
+// client is there.
 bool ServerController::linkIsGone(const NetClientProxy &proxy, const Error &error) const
 {
     if (!proxy.isValid())
         return true;
-    return error.message.contains(QLatin1String("no reply within"))
-        || error.message.contains(QLatin1String("the peer gave no answer"));
+    return error.kind == ErrorKind::TimedOut || error.kind == ErrorKind::LinkDead;
 }
 
 QString ServerController::describeClient(const NetClientProxy &proxy)

@@ -125,6 +125,7 @@ bool TVRPermissionsManager::canUseName(const QString &name)
 
 void TVRPermissionsManager::setPermissionUserSettings(const QList<TVRPermissionUserSettingPtr> &settings)
 {
+    std::lock_guard state(m_stateMutex);
     _permissionUserSettings = settings;
 }
 
@@ -133,7 +134,10 @@ void TVRPermissionsManager::insertObjectInPermissionUserSettingsAtIndex(
 {
     if (!setting || index < 0 || index > _permissionUserSettings.size())
         return;
-    _permissionUserSettings.insert(index, setting);
+    {
+        std::lock_guard state(m_stateMutex);
+        _permissionUserSettings.insert(index, setting);
+    }
     saveAndReport();
 }
 
@@ -141,7 +145,10 @@ void TVRPermissionsManager::removeObjectFromPermissionUserSettingsAtIndex(int in
 {
     if (index < 0 || index >= _permissionUserSettings.size())
         return;
-    _permissionUserSettings.removeAt(index);
+    {
+        std::lock_guard state(m_stateMutex);
+        _permissionUserSettings.removeAt(index);
+    }
     saveAndReport();
 }
 
@@ -150,18 +157,40 @@ void TVRPermissionsManager::replaceObjectInUsersAtIndexWithObject(
 {
     if (!setting || index < 0 || index >= _permissionUserSettings.size())
         return;
+    std::lock_guard state(m_stateMutex);
     _permissionUserSettings[index] = setting;
 }
 
 void TVRPermissionsManager::setOnlyAllowListedUsers(bool only)
 {
-    _onlyAllowListedUsers = only;
+    {
+        std::lock_guard state(m_stateMutex);
+        _onlyAllowListedUsers = only;
+    }
     saveAndReport();
 }
 
 void TVRPermissionsManager::saveInSeparateThread()
 {
     saveAndReport();
+}
+
+void TVRPermissionsManager::dueSaveInSeperateThread()
+{
+    m_saveWanted.store(true);
+    // The wish is looked at again after the lock is let go: a save that found
+    // the lock held just before the holder let go is still written, by the
+    // holder or by a save that takes the lock after it.
+    while (m_saveWanted.load()) {
+        if (m_saving.exchange(true))
+            return;
+        while (m_saveWanted.exchange(false)) {
+            saveAndReport();
+            if (m_afterSaveWrite)
+                m_afterSaveWrite();
+        }
+        m_saving.store(false);
+    }
 }
 
 void TVRPermissionsManager::saveAndReport()
@@ -174,22 +203,29 @@ void TVRPermissionsManager::saveAndReport()
 
 Expected<void> TVRPermissionsManager::writeToDisk()
 {
-    QVariantList settings;
-    for (const auto &setting : _permissionUserSettings)
-        settings.append(QVariant::fromValue<ObjectPtr>(setting));
-    auto archive = KeyedArchiver::archive(settings);
-    if (!archive)
-        return archive.error();
+    std::lock_guard write(m_writeMutex);
+    QVariantMap file;
+    bool fileUnreadable = false;
+    {
+        std::lock_guard state(m_stateMutex);
+        QVariantList settings;
+        for (const auto &setting : _permissionUserSettings)
+            settings.append(QVariant::fromValue<ObjectPtr>(setting));
+        auto archive = KeyedArchiver::archive(settings);
+        if (!archive)
+            return archive.error();
+        file = { { kSettingsKey, *archive }, { kOnlyListedKey, _onlyAllowListedUsers } };
+        fileUnreadable = m_fileUnreadable;
+    }
 
     const QString path = filePath();
     if (!QDir().mkpath(savePath()))
         return makeError(savePath() + QStringLiteral(": the data folder cannot be made"));
-    if (m_fileUnreadable) {
+    if (fileUnreadable) {
         auto kept = keepUnreadableFile(path);
         if (!kept)
             return kept;
     }
-    const QVariantMap file { { kSettingsKey, *archive }, { kOnlyListedKey, _onlyAllowListedUsers } };
     return plist::writeFile(path, file);
 }
 
@@ -203,15 +239,19 @@ Expected<void> TVRPermissionsManager::keepUnreadableFile(const QString &path)
             return makeError(path + QStringLiteral(": unreadable, and it cannot be moved aside to be kept"));
         consoleLine(QStringLiteral("server: kept the unreadable permissions file as ") + aside);
     }
+    std::lock_guard state(m_stateMutex);
     m_fileUnreadable = false;
     return {};
 }
 
 void TVRPermissionsManager::loadFromDisk()
 {
-    _permissionUserSettings.clear();
-    _onlyAllowListedUsers = false;
-    m_fileUnreadable = false;
+    {
+        std::lock_guard state(m_stateMutex);
+        _permissionUserSettings.clear();
+        _onlyAllowListedUsers = false;
+        m_fileUnreadable = false;
+    }
 
     const QString path = filePath();
     if (!QFileInfo::exists(path)) {
@@ -230,8 +270,10 @@ void TVRPermissionsManager::loadFromDisk()
             markUnreadable(path + QStringLiteral(": ") + settings.errorMessage());
             return;
         }
+        std::lock_guard state(m_stateMutex);
         _permissionUserSettings = *settings;
     }
+    std::lock_guard state(m_stateMutex);
     _onlyAllowListedUsers = file.value(kOnlyListedKey).toBool();
 }
 
@@ -239,6 +281,7 @@ void TVRPermissionsManager::markUnreadable(const QString &why)
 {
     consoleLine(QStringLiteral("user permissions data from disk is nil, could be first launch scenario"));
     consoleLine(QStringLiteral("server: ") + why);
+    std::lock_guard state(m_stateMutex);
     m_fileUnreadable = true;
 }
 

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 namespace tavrin {
@@ -19,7 +22,8 @@ namespace tavrin {
 //
 // The file is written whenever the list, the switch, a setting's name or a
 // setting's rules change, and read at first use and after every restore of the
-// data folder ("RestoreDidFinish"). Main thread only.
+// data folder ("RestoreDidFinish"). The settings change on the main thread
+// only; a save may run on a thread of its own (dueSaveInSeperateThread).
 class TVRPermissionsManager {
 public:
     static constexpr const char *FileName = "Connected Users Permissions";
@@ -61,6 +65,14 @@ public:
     void loadFromDisk();
     // Writes at once, on the calling thread.
     void saveInSeparateThread();
+    // The save made to run on a thread of its own. Two such saves never write
+    // at once: each tries to take the save lock without waiting. One that
+    // finds it held writes nothing itself, but leaves word for the holder,
+    // which writes once more before letting go: a change is never dropped.
+    void dueSaveInSeperateThread();
+    // Tests: runs on the saving thread after each write of such a save, with
+    // the save lock held.
+    void setAfterSaveWriteHook(std::function<void()> hook) { m_afterSaveWrite = std::move(hook); }
     void restoreFromBackupDidFinish();
 
     TVRPermissionsManager(const TVRPermissionsManager &) = delete;
@@ -78,6 +90,19 @@ private:
     bool _onlyAllowListedUsers = false;
     // The file on disk could not be read: it is moved aside, never written over.
     bool m_fileUnreadable = false;
+    // Guards the list, the switch and m_fileUnreadable against a save on
+    // another thread; the main thread takes it only to change them.
+    mutable std::mutex m_stateMutex;
+    // One write of the file at a time, each of the state as it is when its
+    // turn comes, so the last file written holds the latest state.
+    std::mutex m_writeMutex;
+    // The save lock of dueSaveInSeperateThread, taken without waiting. An
+    // atomic flag rather than a mutex: try_lock may fail spuriously, and a
+    // save that wrongly believes the lock held would leave its change to no one.
+    std::atomic<bool> m_saving { false };
+    // A save is wanted that no save has started writing yet.
+    std::atomic<bool> m_saveWanted { false };
+    std::function<void()> m_afterSaveWrite;
     ObserverHandle m_restoreObserver;
     ObserverHandle m_settingObserver;
 };

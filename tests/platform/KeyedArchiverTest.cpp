@@ -647,6 +647,51 @@ TEST(KeyedUnarchiverRefusal, DepthLimitIsExactAndSizeIsCheckedFirst)
     EXPECT_THAT(tooBig.errorMessage().toStdString(), HasSubstr("more than the limit"));
 }
 
+// Archives of one-byte items, the densest CBOR can be: a list (or map) header
+// for `count` items, then the items.
+QByteArray denseArchive(char header, quint32 count, const QByteArray &item)
+{
+    QByteArray data(1, header);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        data += char((count >> shift) & 0xff);
+    return data + item.repeated(qsizetype(count));
+}
+
+TEST(KeyedUnarchiverRefusal, ValuesBeyondTheBudgetAreRefused)
+{
+    // A byte cap of 64 KB gives a budget of 8,192 values by default; the
+    // container itself is one of them.
+    constexpr qsizetype maxBytes = 64 * 1024;
+    constexpr quint32 budget = quint32(KeyedUnarchiver::defaultMaxValues(maxBytes));
+    const struct {
+        const char *shape;
+        char header;
+        QByteArray item;
+        quint32 itemsWithinBudget; // a key and its value are two values
+        bool readWithinBudget; // a map of one key repeated is refused for that
+    } cases[] = {
+        { "list of small integers", char(0x9a), QByteArray(1, '\x00'), budget - 1, true },
+        { "list of empty lists", char(0x9a), QByteArray(1, '\x80'), budget - 1, true },
+        { "map of empty keys", char(0xba), QByteArray("\x60\x00", 2), (budget - 1) / 2, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const QByteArray over = denseArchive(c.header, c.itemsWithinBudget + 1, c.item);
+        ASSERT_LE(over.size(), maxBytes) << "refused for its values, not its size";
+        const auto refused = KeyedUnarchiver::unarchiveValue(over, maxBytes);
+        ASSERT_FALSE(refused.hasValue());
+        EXPECT_THAT(refused.errorMessage().toStdString(),
+            HasSubstr(QStringLiteral("more than %1 values").arg(budget).toStdString()));
+
+        // The same budget given outright, and one value fewer read whole.
+        EXPECT_FALSE(KeyedUnarchiver::unarchiveValue(over, KeyedUnarchiver::DefaultMaxBytes, budget));
+        if (c.readWithinBudget) {
+            EXPECT_TRUE(KeyedUnarchiver::unarchiveValue(
+                denseArchive(c.header, c.itemsWithinBudget, c.item), maxBytes));
+        }
+    }
+}
+
 TEST(KeyedUnarchiverRefusal, ObjectsThatRefuseOrRootsThatAreNotObjects)
 {
     TestEvent::refuse = true;

@@ -79,4 +79,9 @@ void TcpHarness::setServiceMaxFrameBytes(qsizetype bytes)
     onServiceThread([this, bytes] { static_cast<TcpListener *>(m_listener)->setMaxFrameBytes(bytes); });
 }
 
+void TcpHarness::setServiceMaxConnections(int count)
+{
+    onServiceThread([this, count] { static_cast<TcpListener *>(m_listener)->setMaxConnections(count); });
+}
+
 } // namespace tavrin::test

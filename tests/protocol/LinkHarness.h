@@ -70,6 +70,7 @@ public:
     void onServiceThread(const std::function<void()> &work);
     // The frame cap of links accepted from now on.
     void setServiceMaxFrameBytes(qsizetype bytes);
+    void setServiceMaxConnections(int count);
     quint16 port() const { return m_port; }
 
 private:

@@ -4,7 +4,9 @@
 #include "LinkHarness.h"
 #include "platform/KeyedArchiver.h"
 #include "protocol/ProtocolFrame.h"
+#include "protocol/TcpConnection.h"
 #include "protocol/TcpListener.h"
+#include "support/ConsoleCapture.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
@@ -30,6 +32,15 @@ QByteArray lengthOnly(quint32 length)
     QByteArray bytes(4, Qt::Uninitialized);
     qToBigEndian(length, bytes.data());
     return bytes;
+}
+
+// An argument list holding one list of `count` one-byte integers.
+QByteArray denseArguments(quint32 count)
+{
+    QByteArray data("\x81\x9a", 2);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        data += char((count >> shift) & 0xff);
+    return data + QByteArray(qsizetype(count), '\0');
 }
 
 class TcpHostileInput : public ::testing::Test {
@@ -122,7 +133,7 @@ TEST_F(TcpHostileInput, WellFormedButWrongCallsAreAnsweredWithErrors)
         const char *what;
         QString operation;
         QByteArray payload;
-        const char *reason;
+        std::string reason;
     } cases[] = {
         { "unknown operation", QStringLiteral("noSuchOperation:"),
             KeyedArchiver::archivedDataWithRootValue(QVariantList {}), "not an operation" },
@@ -133,6 +144,11 @@ TEST_F(TcpHostileInput, WellFormedButWrongCallsAreAnsweredWithErrors)
             KeyedArchiver::archivedDataWithRootValue(QVariant(3)), "not a list" },
         { "arguments that are not an archive", QStringLiteral("add:to:"), QByteArray("\xff\xff", 2),
             "unreadable arguments" },
+        { "arguments of more values than a frame of the cap may hold", QStringLiteral("add:to:"),
+            denseArguments(quint32(KeyedUnarchiver::defaultMaxValues(ServiceCap))),
+            QStringLiteral("more than %1 values")
+                .arg(KeyedUnarchiver::defaultMaxValues(ServiceCap))
+                .toStdString() },
     };
     quint64 id = 100;
     for (const auto &c : cases) {
@@ -143,6 +159,27 @@ TEST_F(TcpHostileInput, WellFormedButWrongCallsAreAnsweredWithErrors)
         EXPECT_THAT(answer->errorMessage.toStdString(), HasSubstr(c.reason)) << c.what;
         expectGoodClientStillServed();
     }
+}
+
+TEST_F(TcpHostileInput, PeersBeyondTheConnectionCapAreTurnedAway)
+{
+    ConsoleCapture console;
+    h.setServiceMaxConnections(2); // the good client's link and one more
+    auto admitted = TcpConnection::connectToHost(QStringLiteral("127.0.0.1"), h.port(), 5000);
+    ASSERT_TRUE(admitted.hasValue()) << qPrintable(admitted.errorMessage());
+    std::unique_ptr<Connection> admittedLink(*admitted);
+    // Answered: the service took this link.
+    EXPECT_TRUE(TestServiceProxy(admittedLink.get()).call<&TestServiceProtocol::addTo>(1, 1).hasValue());
+
+    QTcpSocket refused;
+    refused.connectToHost(QHostAddress::LocalHost, h.port());
+    ASSERT_TRUE(refused.waitForConnected(5000));
+    const QDeadlineTimer deadline(5000);
+    while (refused.state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired())
+        refused.waitForDisconnected(int(deadline.remainingTime()));
+    EXPECT_EQ(refused.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(console.lines().filter(QStringLiteral("links are open already")).size(), 1);
+    expectGoodClientStillServed();
 }
 
 TEST_F(TcpHostileInput, RepliesNobodyAskedForAreIgnored)

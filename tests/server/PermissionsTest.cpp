@@ -11,8 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 
+#include <atomic>
 #include <gmock/gmock.h>
+#include <thread>
 
 namespace tavrin::test {
 namespace {
@@ -111,6 +114,41 @@ TEST_F(Permissions, EveryChangeIsOnDiskAtOnce)
         EXPECT_EQ(disk.rules, step.expected.rules);
         EXPECT_EQ(disk.onlyAllowListedUsers, step.expected.onlyAllowListedUsers);
     }
+}
+
+TEST_F(Permissions, ASaveThatFindsAnotherUnderWayLeavesItsChangeToThatSave)
+{
+    TVRPermissionsManager &shared = manager();
+    QSemaphore firstWrote;
+    QSemaphore firstMayGo;
+    QSemaphore secondReturned;
+    std::atomic<int> writes { 0 };
+    shared.setAfterSaveWriteHook([&] {
+        if (writes++ == 0) {
+            firstWrote.release();
+            firstMayGo.tryAcquire(1, 5000);
+        }
+    });
+
+    std::thread first([&] { shared.dueSaveInSeperateThread(); });
+    ASSERT_TRUE(firstWrote.tryAcquire(1, 5000));
+    // A change the first save has not written, then a save of it while the
+    // first still holds the save lock.
+    shared.setPermissionUserSettings({ settingNamed(QStringLiteral("Ada")) });
+    std::thread second([&] {
+        shared.dueSaveInSeperateThread();
+        secondReturned.release();
+    });
+    const bool secondReturnedAtOnce = secondReturned.tryAcquire(1, 5000);
+    const int writesBeforeFirstGoes = writes.load();
+    firstMayGo.release();
+    second.join();
+    first.join();
+    shared.setAfterSaveWriteHook({});
+
+    EXPECT_TRUE(secondReturnedAtOnce) << "the second save does not wait for the first";
+    EXPECT_EQ(writesBeforeFirstGoes, 1) << "and writes nothing itself";
+    EXPECT_EQ(readBack().names, QStringList { QStringLiteral("Ada") });
 }
 
 TEST_F(Permissions, ANameInUseIsRefused)

@@ -132,16 +132,26 @@ TEST_F(Pushes, AClientThatTimesOutIsRemovedAndEveryOtherIsServedOnce)
 TEST_F(Pushes, AClientThatRefusesStaysAndTheOthersAreStillServed)
 {
     connectClients({ QStringLiteral("Ada"), QStringLiteral("Bob"), QStringLiteral("Cy") });
-    recorder(0).refusal = QStringLiteral("mirror locked");
+    // A refusal is an answer, whatever words the client chose for it.
+    const QString refusals[]
+        = { QStringLiteral("mirror locked"), QStringLiteral("no reply within 7000 ms from the mirror"),
+              QStringLiteral("the peer gave no answer to the mirror") };
+    qsizetype served = 0;
+    for (const QString &refusal : refusals) {
+        SCOPED_TRACE(refusal.toStdString());
+        recorder(0).refusal = refusal;
 
-    auto pushed = service->refreshClientForAllConnectedUsers(
-        std::make_shared<TestClientSpec>(QStringLiteral("c"), 1));
+        auto pushed = service->refreshClientForAllConnectedUsers(
+            std::make_shared<TestClientSpec>(QStringLiteral("c"), 1));
 
-    ASSERT_FALSE(pushed.hasValue());
-    EXPECT_THAT(pushed.errorMessage().toStdString(), HasSubstr("mirror locked"));
-    EXPECT_EQ(recorder(1).pushesOf(kClientChanged).size(), 1);
-    EXPECT_EQ(recorder(2).pushesOf(kClientChanged).size(), 1);
-    EXPECT_EQ(service->getNumberOfConnectedClients(), 3);
+        ++served;
+        ASSERT_FALSE(pushed.hasValue());
+        EXPECT_THAT(pushed.errorMessage().toStdString(), HasSubstr(refusal.toStdString()));
+        EXPECT_EQ(pushed.error().kind, ErrorKind::RefusedByPeer);
+        EXPECT_EQ(recorder(1).pushesOf(kClientChanged).size(), served);
+        EXPECT_EQ(recorder(2).pushesOf(kClientChanged).size(), served);
+        EXPECT_EQ(service->getNumberOfConnectedClients(), 3);
+    }
 }
 
 TEST_F(Pushes, AClientRemovedDuringTheWalkIsNotCalled)

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QtEndian>
 
 #include <gmock/gmock.h>
 
@@ -19,6 +20,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::IsSupersetOf;
+using ::testing::Not;
 
 class Vending : public ServerTest { };
 
@@ -52,7 +54,8 @@ TEST_F(Vending, SameMachineNameIsNumberedWhileTakenByAnotherInstance)
         for (const QString &held : heldElsewhere)
             failures.append(QStringLiteral("Failed to register name ") + held);
         EXPECT_THAT(console.lines(), IsSupersetOf(failures));
-        EXPECT_THAT(console.lines(), Contains(QStringLiteral("done.")));
+        // The progress text and its end make one line.
+        EXPECT_THAT(console.lines(), Contains(QStringLiteral("Creating connection...done.")));
         // The in-process client finds the service under the name it took.
         auto client = InProcessClient::connect(vended.serverName());
         ASSERT_TRUE(client);
@@ -126,6 +129,32 @@ TEST_F(Vending, TcpServiceTakesTheFirstFreePortOfFive)
             delete *link;
         }
     }
+}
+
+TEST_F(Vending, TheTcpServiceDropsAPeerThatAnnouncesAFrameOverItsCap)
+{
+    auto chosen = options();
+    chosen.basePort = freeConsecutivePorts(5);
+    ServerController vended(chosen);
+    vended.createAndSetUpService();
+    ASSERT_TRUE(vended.isOnline());
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, vended.currentPort().toUShort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
+    QByteArray length(4, Qt::Uninitialized);
+    qToBigEndian(quint32(ServerController::TcpMaxFrameBytes + 1), length.data());
+    socket.write(length);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+}
+
+TEST_F(Vending, TheAddressPlaceholderAndTheEmptyUpdateStepAreNoProtocolOperations)
+{
+    service = startSameMachineService();
+    EXPECT_EQ(service->IPAddress(), QStringLiteral("test"));
+    service->runUpdateToTavrin4();
+    for (const auto selector : { "IPAddress", "runUpdateToTavrin4" })
+        EXPECT_THAT(NetServerProtocalTable::selectors, Not(Contains(std::string_view(selector))));
 }
 
 TEST_F(Vending, SecondStartChangesNothing)
