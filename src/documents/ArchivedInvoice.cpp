@@ -742,7 +742,12 @@ bool ArchivedInvoice::initWithCoder(KeyedUnarchiver &coder)
     const QVariantMap stored = coder.decodeAs<QVariantMap>(QStringLiteral("dictionary"));
     if (coder.hasError())
         return false;
-    loadWithDictionary(stored);
+    {
+        // In the standalone edition both ends share one registry: the
+        // allocations of a decoded copy must not take the place of live ones.
+        ScopedUnregisteredAllocations unregistered;
+        loadWithDictionary(stored);
+    }
     refreshAttributedInfo();
     return true;
 }

@@ -104,6 +104,10 @@ QVariantMap ArchivedStatement::openStatusInfo() const
 {
     QVariantMap info = ArchivedInvoice::openStatusInfo();
     info.insert(QStringLiteral("type"), QStringLiteral("Statement"));
+    // The client counts cached entries with a past due date as overdue
+    // without reading the statement; one without a fee never is.
+    if (hasNoFee())
+        info.remove(QStringLiteral("dueDate"));
     return info;
 }
 

@@ -1,6 +1,7 @@
 #include "documents/TVRPayment.h"
 
 #include "documents/ActivityFormatting.h"
+#include "documents/DocumentsContext.h"
 #include "documents/StoredNames.h"
 #include "documents/TVRPaymentAllocation.h"
 #include "foundation/ObjectUtils.h"
@@ -13,6 +14,7 @@
 #include "platform/KeyedArchiver.h"
 #include "platform/PropertyList.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace tavrin {
@@ -442,7 +444,7 @@ QVariantMap TVRPayment::dictionary() const
 
 // Keys the payment does not know (or cannot set) are left out quietly: a
 // dictionary from a newer or older version still makes a payment.
-void TVRPayment::applyDictionary(const QVariantMap &dictionary)
+void TVRPayment::applyDictionary(const QVariantMap &dictionary, Allocations allocations)
 {
     const KeyTable &table = staticKeyTable();
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
@@ -450,10 +452,10 @@ void TVRPayment::applyDictionary(const QVariantMap &dictionary)
         if (entry && entry->setter)
             setValueForKey(it.value(), it.key());
     }
-    rebuildAllocations(dictionary.value(kPaymentAllocations));
+    rebuildAllocations(dictionary.value(kPaymentAllocations), allocations);
 }
 
-void TVRPayment::rebuildAllocations(const QVariant &allocations)
+void TVRPayment::rebuildAllocations(const QVariant &allocations, Allocations mode)
 {
     _paymentAllocations.clear();
     if (allocations.typeId() != QMetaType::QVariantList)
@@ -463,14 +465,15 @@ void TVRPayment::rebuildAllocations(const QVariant &allocations)
             continue;
         auto allocation = TVRPaymentAllocation::initWithDictionary(element.toMap());
         insertObjectInPaymentAllocationsAtIndex(allocation, qsizetype(_paymentAllocations.size()));
-        allocation->associateWithArchivedInvoice();
+        if (mode == Allocations::AttachToDocuments)
+            allocation->associateWithArchivedInvoice();
     }
 }
 
 TVRPaymentPtr TVRPayment::initWithDictionary(const QVariantMap &dictionary)
 {
     auto payment = std::make_shared<TVRPayment>();
-    payment->applyDictionary(dictionary);
+    payment->applyDictionary(dictionary, Allocations::AttachToDocuments);
     return payment;
 }
 
@@ -484,7 +487,12 @@ bool TVRPayment::initWithCoder(KeyedUnarchiver &coder)
     const QVariantMap stored = coder.decodeAs<QVariantMap>(QStringLiteral("dictionary"));
     if (coder.hasError())
         return false;
-    applyDictionary(stored);
+    {
+        // In the standalone edition both ends share one registry: a decoded
+        // copy must not take the place of the live allocations there.
+        ScopedUnregisteredAllocations unregistered;
+        applyDictionary(stored, Allocations::KeepDetached);
+    }
     refreshAttributedInfo();
     return true;
 }
@@ -509,22 +517,20 @@ QString TVRPayment::paymentsFilePath(const QString &paymentsIdentifier)
     return savePath() + QLatin1Char('/') + paymentsIdentifier + QLatin1String(".tvrpayments");
 }
 
-std::vector<TVRPaymentPtr> TVRPayment::paymentsFromFile(const QString &paymentsIdentifier)
+Expected<std::vector<TVRPaymentPtr>> TVRPayment::paymentsFromFile(const QString &paymentsIdentifier)
 {
     const QString path = paymentsFilePath(paymentsIdentifier);
-    if (path.isNull()) {
-        consoleLine(
-            QStringLiteral("server: payments identifier \"%1\" is not a file name").arg(paymentsIdentifier));
-        return {};
-    }
+    if (path.isNull())
+        return makeError(
+            QStringLiteral("The payments identifier \"%1\" is not a file name").arg(paymentsIdentifier));
     if (!QFileInfo::exists(path))
-        return {};
+        return std::vector<TVRPaymentPtr>();
     const auto stored = plist::readFile(path);
-    if (!stored || stored->typeId() != QMetaType::QVariantList) {
-        consoleLine(QStringLiteral("server: payments file %1 cannot be read%2")
-                        .arg(path, stored ? QString() : QStringLiteral(": ") + stored.errorMessage()));
-        return {};
-    }
+    if (!stored)
+        return makeError(
+            QStringLiteral("The payments file %1 cannot be read: %2").arg(path, stored.errorMessage()));
+    if (stored->typeId() != QMetaType::QVariantList)
+        return makeError(QStringLiteral("The payments file %1 cannot be read: it holds no list").arg(path));
     std::vector<TVRPaymentPtr> payments;
     for (const QVariant &element : stored->toList()) {
         if (element.typeId() == QMetaType::QVariantMap)
@@ -552,6 +558,23 @@ Expected<void> TVRPayment::writePaymentsFile(
     if (!written)
         consoleLine(QStringLiteral("server: couldn't write payments file: %1").arg(written.errorMessage()));
     return written;
+}
+
+Expected<void> TVRPayment::movePaymentsFileAside(const QString &paymentsIdentifier)
+{
+    const QString path = paymentsFilePath(paymentsIdentifier);
+    if (path.isNull() || !QFileInfo::exists(path))
+        return {};
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, aside))
+        return makeError(QStringLiteral(
+            "The unreadable payments file %1 could not be moved aside to %2; it is not written over")
+                             .arg(path, aside));
+    consoleLine(QStringLiteral("server: the unreadable payments file was kept as %1").arg(aside));
+    return {};
 }
 
 ActivityPredicate TVRPayment::paymentPredicate()

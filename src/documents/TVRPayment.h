@@ -141,17 +141,23 @@ public:
     static QString savePath();
     // Null when the identifier is not one a payments file may be named by.
     static QString paymentsFilePath(const QString &paymentsIdentifier);
-    // The payments of the file; empty (and a console line) when it is missing
-    // or cannot be read.
-    static std::vector<TVRPaymentPtr> paymentsFromFile(const QString &paymentsIdentifier);
+    // The payments of the file: none when it is missing, an error naming the
+    // file when it cannot be read or the identifier names no file.
+    static Expected<std::vector<TVRPaymentPtr>> paymentsFromFile(const QString &paymentsIdentifier);
     static Expected<void> writePaymentsFile(
         const QString &paymentsIdentifier, const AccountActivityList &payments);
+    // Renames the file to "<name>.corrupt-<UTC time>" so that writing the
+    // payments known now does not destroy the ones it may still hold.
+    static Expected<void> movePaymentsFileAside(const QString &paymentsIdentifier);
 
     static ActivityPredicate paymentPredicate();
 
 private:
-    void applyDictionary(const QVariantMap &dictionary);
-    void rebuildAllocations(const QVariant &allocations);
+    // A payment decoded from an archive is a copy: its allocations stay off
+    // the documents, which hold the live ones.
+    enum class Allocations { AttachToDocuments, KeepDetached };
+    void applyDictionary(const QVariantMap &dictionary, Allocations allocations);
+    void rebuildAllocations(const QVariant &allocations, Allocations mode);
 
     QString _notes;
     QString _uniqueIdentifier;

@@ -127,8 +127,9 @@ ActivityText TVRTemplate::attributedTitle() const
 {
     const QString title = _name.isNull() ? QString(QLatin1String("")) : _name;
     return {
-        { title + QLatin1Char('\n'), ActivityTextStyle::MainTitle },
-        { QStringLiteral("%1 - %2").arg(typeName(), templateTypeName()), ActivityTextStyle::SubTitle },
+        { title + QLatin1Char('\n'), ActivityTextStyle::TemplateTitle },
+        { QStringLiteral("%1 - %2").arg(typeName(), templateTypeName()),
+            ActivityTextStyle::TemplateSubtitle },
     };
 }
 

@@ -25,11 +25,20 @@ using AccountActivityList = std::vector<AccountActivityPtr>;
 using PaymentAllocationPtr = std::shared_ptr<TVRPaymentAllocation>;
 using PaymentAllocationList = std::vector<PaymentAllocationPtr>;
 
-// The four text styles the two-line activity texts are drawn in. Windows map
-// them to fonts and colours: MainTitle bold system font 11 pt black; SubTitle
-// label font 11 pt grey; BlueSubTitle label font 11 pt, calibrated RGB
-// (0.1, 0.3, 0.8); AlertSubTitle label font 11 pt, calibrated RGB (0.8, 0.2, 0.2).
-enum class ActivityTextStyle { MainTitle, SubTitle, BlueSubTitle, AlertSubTitle };
+// The text styles of the two-line list texts. Windows map them to fonts and
+// colours: MainTitle bold system font 11 pt black; SubTitle label font 11 pt
+// grey; BlueSubTitle label font 11 pt, calibrated RGB (0.1, 0.3, 0.8);
+// AlertSubTitle label font 11 pt, calibrated RGB (0.8, 0.2, 0.2). The template
+// lists draw larger names: TemplateTitle label font 13 pt black,
+// TemplateSubtitle label font 10 pt grey.
+enum class ActivityTextStyle {
+    MainTitle,
+    SubTitle,
+    BlueSubTitle,
+    AlertSubTitle,
+    TemplateTitle,
+    TemplateSubtitle,
+};
 
 struct ActivityTextRun {
     QString text;
@@ -159,12 +168,21 @@ public:
     // Moves the record's folder to "Deleted" and unregisters it.
     virtual void removeArchivedInvoice(const AccountActivityPtr &record) = 0;
 
+    // A document made from the dictionary form older clients files hold in
+    // place of ids (null when it makes none), marked as estimate when asked.
+    // It is neither registered nor written.
+    virtual AccountActivityPtr documentWithDictionary(const QVariantMap &dictionary, bool estimate) = 0;
+    // Writes the document's own files.
+    virtual Expected<void> writeDocument(const AccountActivityPtr &document) = 0;
+
     // A payment made from its stored or received dictionary (its allocations
     // attached to their documents).
     virtual AccountActivityPtr paymentWithDictionary(const QVariantMap &dictionary) = 0;
-    // The payments of "Payments/<paymentsIdentifier>.tvrpayments"; empty when
-    // the file is missing or cannot be read.
-    virtual AccountActivityList loadPayments(const QString &paymentsIdentifier) = 0;
+    // The payments of "Payments/<paymentsIdentifier>.tvrpayments": an empty
+    // list when there is no such file, an error naming the file when it cannot
+    // be read. A file that could not be read is never written over: the next
+    // writePayments first keeps it as "<name>.corrupt-<UTC time>".
+    virtual Expected<AccountActivityList> loadPayments(const QString &paymentsIdentifier) = 0;
     virtual Expected<void> writePayments(
         const QString &paymentsIdentifier, const AccountActivityList &payments)
         = 0;

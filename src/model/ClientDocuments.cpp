@@ -298,7 +298,15 @@ void Client::loadPaymentsFromDisk()
     // that are registered by then.
     for (int kind = Invoices; kind <= Reminders; ++kind)
         documentsOfKind(kind);
-    for (const AccountActivityPtr &payment : store->loadPayments(_paymentsIdentifier)) {
+    const Expected<AccountActivityList> stored = store->loadPayments(_paymentsIdentifier);
+    if (!stored) {
+        // The store keeps the file aside before the next write, so the
+        // payments it holds can still be recovered by hand.
+        consoleLine(QStringLiteral("server: payments of client %1 start empty: %2")
+                        .arg(_uniqueIdentifier, stored.errorMessage()));
+        return;
+    }
+    for (const AccountActivityPtr &payment : *stored) {
         if (!payment)
             continue;
         payment->setClient(weak_from_this().lock());

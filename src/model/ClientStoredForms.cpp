@@ -26,6 +26,41 @@ std::optional<Decimal> decimalFromStored(const QVariant &value)
     return ok ? std::optional<Decimal>(Decimal::fromDouble(number)) : std::nullopt;
 }
 
+// Turns the document dictionaries older clients files hold in place of ids
+// into documents of their own; answers the entries that did not make it.
+QVariantList convertOlderDocuments(Client &client, const QVariantList &older, bool estimates)
+{
+    AccountActivityStore *store = AccountActivityStore::current();
+    QVariantList kept;
+    for (const QVariant &entry : older) {
+        const AccountActivityPtr document = store && entry.typeId() == QMetaType::QVariantMap
+            ? store->documentWithDictionary(entry.toMap(), estimates)
+            : nullptr;
+        if (!document) {
+            kept.append(entry);
+            continue;
+        }
+        // Written before it is listed: a document whose file failed stays only
+        // in the older form, which is written back and tried again next time.
+        document->setClientIdentifier(client.uniqueIdentifier());
+        const Expected<void> written = store->writeDocument(document);
+        if (!written) {
+            consoleLine(
+                QStringLiteral("server: older document %1 of client %2 is kept as it was: %3")
+                    .arg(document->uniqueIdentifier(), client.uniqueIdentifier(), written.errorMessage()));
+            kept.append(entry);
+            continue;
+        }
+        if (estimates)
+            client.insertInEstimatesAtIndex(document, -1);
+        else
+            client.insertInInvoicesAtIndex(document, -1);
+        if (!client.invoiceIds().contains(document->uniqueIdentifier()))
+            client.insertInInvoiceIdsAtIndex(document->uniqueIdentifier(), client.invoiceIds().size());
+    }
+    return kept;
+}
+
 using stored::integerFromStored;
 using stored::setIfPresent;
 using stored::storedStrings;
@@ -69,11 +104,6 @@ void Client::fillFromStoredDictionary(const QVariantMap &dictionary)
     if (has("groupRateIdentifier"))
         _groupRateIdentifier = text("groupRateIdentifier");
 
-    // Documents of the oldest files, kept as they were until a reader of
-    // that form takes them over.
-    _olderInvoices = dictionary.value(QStringLiteral("invoices")).toList();
-    _olderEstimates = dictionary.value(QStringLiteral("estimates")).toList();
-
     const QStringList invoiceIds = storedStrings(dictionary.value(QStringLiteral("invoiceIds")));
     for (qsizetype index = 0; index < invoiceIds.size(); ++index)
         insertInInvoiceIdsAtIndex(invoiceIds.at(index), index);
@@ -85,6 +115,13 @@ void Client::fillFromStoredDictionary(const QVariantMap &dictionary)
         consoleLine(QStringLiteral("find duplicate client ids, creating new client id"));
         _uniqueIdentifier = uniqueClientId();
     }
+
+    // After the stored ids and the final client id: the converted documents
+    // then join the documents of those ids and are written under this client.
+    _olderInvoices
+        = convertOlderDocuments(*this, dictionary.value(QStringLiteral("invoices")).toList(), false);
+    _olderEstimates
+        = convertOlderDocuments(*this, dictionary.value(QStringLiteral("estimates")).toList(), true);
 
     _openInvoicesInfo = dictionary.value(QStringLiteral("openInvoicesInfo")).toList();
     updateStatusBasedOnOpenInvoicesInfo();

@@ -5,10 +5,13 @@
 #include "documents/InvoiceReminder.h"
 #include "documents/TVRPayment.h"
 #include "foundation/ObjectUtils.h"
+#include "model/Client.h"
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/PropertyList.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gmock/gmock.h>
@@ -182,27 +185,95 @@ TEST_F(PaymentTest, PaymentsFileRoundTripThroughTheStore)
     auto reloaded = invoice(100.0);
     reloaded->setUniqueIdentifier(record->uniqueIdentifier());
     ArchivedInvoice::addArchivedInvoice(reloaded);
-    const AccountActivityList loaded = store.loadPayments(paymentsIdentifier);
-    ASSERT_EQ(loaded.size(), 2u);
-    for (std::size_t i = 0; i < loaded.size(); ++i)
-        EXPECT_EQ(loaded[i]->dictionary(), written[i]->dictionary());
+    const auto loaded = store.loadPayments(paymentsIdentifier);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->size(), 2u);
+    for (std::size_t i = 0; i < loaded->size(); ++i)
+        EXPECT_EQ((*loaded)[i]->dictionary(), written[i]->dictionary());
     EXPECT_EQ(reloaded->status(), 1);
 }
 
-TEST_F(PaymentTest, UnreadableOrMisnamedPaymentsFilesGiveNoPayments)
+TEST_F(PaymentTest, UnreadableOrMisnamedPaymentsFilesAnswerAnErrorNamingThem)
 {
     DocumentsActivityStore store;
-    EXPECT_TRUE(store.loadPayments(paymentsIdentifier).empty());
+    const auto missing = store.loadPayments(paymentsIdentifier);
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->empty());
 
-    ASSERT_TRUE(
-        writeFileAtomically(TVRPayment::paymentsFilePath(paymentsIdentifier), QByteArrayLiteral("<plist")));
-    console.clear();
-    EXPECT_TRUE(store.loadPayments(paymentsIdentifier).empty());
-    EXPECT_THAT(console.lines().join('\n').toStdString(), HasSubstr("cannot be read"));
+    const QString path = TVRPayment::paymentsFilePath(paymentsIdentifier);
+    for (const QByteArray &content : { QByteArrayLiteral("<plist"), *plist::serialize(QVariantMap()) }) {
+        ASSERT_TRUE(writeFileAtomically(path, content));
+        const auto damaged = store.loadPayments(paymentsIdentifier);
+        ASSERT_FALSE(damaged);
+        EXPECT_THAT(damaged.errorMessage().toStdString(), HasSubstr(path.toStdString()));
+    }
 
     for (const QString &bad : { QStringLiteral("../Invoices/x"), QStringLiteral("") }) {
-        EXPECT_TRUE(store.loadPayments(bad).empty());
+        EXPECT_FALSE(store.loadPayments(bad));
         EXPECT_FALSE(store.writePayments(bad, {}));
+    }
+}
+
+// What the client writes over: no file, or a file it could not read, which
+// must survive next to the new one.
+TEST_F(PaymentTest, AClientKeepsAPaymentsFileItCouldNotReadBeforeWritingItsOwn)
+{
+    struct Case {
+        const char *name;
+        QByteArray onDisk; // null: no file
+    };
+    const Case cases[] = {
+        { "no file yet", QByteArray() },
+        { "damaged file", QByteArrayLiteral("<plist><array><dict>cut off") },
+    };
+    struct InstalledStore {
+        InstalledStore() { AccountActivityStore::install(std::make_shared<DocumentsActivityStore>()); }
+        ~InstalledStore() { AccountActivityStore::install(nullptr); }
+    };
+    for (const Case &c : cases) {
+        const InstalledStore installed;
+        const ClientPtr client = Client::create();
+        const QString path = TVRPayment::paymentsFilePath(client->paymentsIdentifier());
+        if (!c.onDisk.isNull())
+            ASSERT_TRUE(writeFileAtomically(path, c.onDisk)) << c.name;
+
+        client->insertObjectInPaymentsAtIndex(
+            TVRPayment::initWithDictionary(paymentDictionary(-20.0, {})), 0);
+        EXPECT_TRUE(client->writePaymentsFile()) << c.name;
+
+        const auto written = TVRPayment::paymentsFromFile(client->paymentsIdentifier());
+        ASSERT_TRUE(written) << c.name;
+        EXPECT_EQ(written->size(), 1u) << c.name;
+        const QFileInfoList aside
+            = QDir(TVRPayment::savePath())
+                  .entryInfoList({ QFileInfo(path).fileName() + ".corrupt-*" }, QDir::Files);
+        ASSERT_EQ(aside.size(), c.onDisk.isNull() ? 0 : 1) << c.name;
+        for (const QFileInfo &kept : aside) {
+            QFile file(kept.filePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.onDisk) << c.name;
+        }
+    }
+}
+
+// In the standalone edition the window side decodes its copies in the same
+// process: the registry must still answer the allocations the service holds.
+TEST_F(PaymentTest, DecodedCopiesLeaveTheLiveAllocationsRegistered)
+{
+    auto record = invoice(100.0);
+    ArchivedInvoice::addArchivedInvoice(record);
+    const TVRPaymentPtr payment = TVRPayment::initWithDictionary(
+        paymentDictionary(-100.0, { allocationDictionary(record->uniqueIdentifier(), -100.0) }));
+    const PaymentAllocationPtr live = payment->paymentAllocations().front();
+
+    for (const ObjectPtr &original : { ObjectPtr(payment), ObjectPtr(record) }) {
+        const auto decoded
+            = KeyedUnarchiver::unarchiveObject(KeyedArchiver::archivedDataWithRootObject(original));
+        ASSERT_TRUE(decoded) << original->className().toStdString();
+        EXPECT_EQ(TVRPaymentAllocation::paymentAllocationWithIdentifier(live->uniqueIdentifier()), live)
+            << original->className().toStdString();
+        EXPECT_EQ(live->payment(), payment);
+        EXPECT_EQ(record->paymentAllocations(), PaymentAllocationList { live });
     }
 }
 

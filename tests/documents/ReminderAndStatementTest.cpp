@@ -111,5 +111,19 @@ TEST_F(ReminderAndStatementTest, StatementAnswers)
     EXPECT_EQ(statement->dictionary().value("activityType"), "activityTypeStatement");
 }
 
+// The client counts cached open entries with a past due date as overdue
+// without reading the statements, so the entry must agree with overdue().
+TEST_F(ReminderAndStatementTest, CachedOpenEntryIsOverdueExactlyWhenTheStatementIs)
+{
+    for (const double fee : { 0.0, 5.0 }) {
+        ArchivedStatement statement;
+        statement.setInvoiceAmount(fee);
+        statement.setDueDate(at(2024, 5, 1));
+        const QVariantMap entry = statement.openStatusInfo();
+        EXPECT_EQ(entry.contains("dueDate"), statement.overdue()) << "fee " << fee;
+        EXPECT_EQ(entry.value("type"), "Statement");
+    }
+}
+
 } // namespace
 } // namespace tavrin

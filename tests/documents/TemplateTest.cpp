@@ -120,6 +120,10 @@ TEST_F(TemplateTest, NamesAndMessages)
     }
     t.setTemplateFormat(TVRTemplate::HTMLFormat);
     EXPECT_EQ(plainText(t.attributedTitle()), "Default\nHTML - Statement");
+    std::vector<ActivityTextStyle> styles;
+    for (const ActivityTextRun &run : t.attributedTitle())
+        styles.push_back(run.style);
+    EXPECT_THAT(styles, ElementsAre(ActivityTextStyle::TemplateTitle, ActivityTextStyle::TemplateSubtitle));
     EXPECT_EQ(
         t.indexDictionary(), (QVariantMap { { "uniqueIdentifier", t.uniqueIdentifier() }, { "index", -1 } }));
 }

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -142,11 +143,31 @@ public:
     {
         registry.remove(record->uniqueIdentifier());
     }
+    // The older dictionary form: its id and amount.
+    AccountActivityPtr documentWithDictionary(const QVariantMap &dictionary, bool estimate) override
+    {
+        auto made = std::make_shared<FakeActivity>();
+        made->id = dictionary.value(QStringLiteral("uniqueIdentifier")).toString();
+        if (estimate)
+            made->type = QStringLiteral("activityTypeEstimate");
+        made->total = Decimal::fromDouble(dictionary.value(QStringLiteral("invoiceAmount")).toDouble());
+        made->forBalance = estimate ? Decimal() : *made->total;
+        return made;
+    }
+    Expected<void> writeDocument(const AccountActivityPtr &document) override
+    {
+        if (unwritableDocuments.contains(document->uniqueIdentifier()))
+            return makeError(QStringLiteral("disk full"));
+        onDisk.insert(document->uniqueIdentifier(), document);
+        return {};
+    }
     AccountActivityPtr paymentWithDictionary(const QVariantMap &) override { return nullptr; }
-    AccountActivityList loadPayments(const QString &paymentsIdentifier) override
+    Expected<AccountActivityList> loadPayments(const QString &paymentsIdentifier) override
     {
         ++paymentReads;
         registeredAtPaymentRead = registry.keys();
+        if (unreadablePayments.contains(paymentsIdentifier))
+            return makeError(QStringLiteral("payments file %1 is damaged").arg(paymentsIdentifier));
         return paymentFiles.value(paymentsIdentifier);
     }
     Expected<void> writePayments(
@@ -160,6 +181,8 @@ public:
     QHash<QString, AccountActivityPtr> onDisk;
     QHash<QString, AccountActivityPtr> registry;
     QHash<QString, AccountActivityList> paymentFiles;
+    QSet<QString> unwritableDocuments;
+    QSet<QString> unreadablePayments;
     QStringList registeredAtPaymentRead;
     int documentReads = 0;
     int paymentReads = 0;
