@@ -5,6 +5,7 @@
 #include "model/ClientGroup.h"
 #include "model/ClientList.h"
 #include "model/ModelContext.h"
+#include "model/TVRGroupRateManager.h"
 #include "platform/Console.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/UserDefaults.h"
@@ -318,10 +319,13 @@ std::shared_ptr<JobEventGroup> Client::lastJobEvent()
 
 ProjectRateGroupPtr Client::groupRate() const
 {
-    const auto &lookup = ModelContext::current().groupRateForId;
-    if (_groupRateIdentifier.isEmpty() || !lookup)
+    if (_groupRateIdentifier.isEmpty())
         return nullptr;
-    return lookup(_groupRateIdentifier);
+    // The rate groups are read on first use, whichever object asks first.
+    if (!ModelContext::current().groupRateForId)
+        TVRGroupRateManager::sharedGroupRateManager();
+    const auto &lookup = ModelContext::current().groupRateForId;
+    return lookup ? lookup(_groupRateIdentifier) : nullptr;
 }
 
 void Client::setGroupRate(const ProjectRateGroupPtr &group)
@@ -335,6 +339,8 @@ void Client::setGroupRate(const ProjectRateGroupPtr &group)
 std::optional<double> Client::rateForConnectedUserInfo(const QVariantMap &info) const
 {
     ProjectRateGroupPtr group = groupRate();
+    if (!group && !ModelContext::current().defaultGroupRate)
+        TVRGroupRateManager::sharedGroupRateManager();
     if (!group && ModelContext::current().defaultGroupRate)
         group = ModelContext::current().defaultGroupRate();
     return group ? group->rateForConnectedUserInfo(info) : std::nullopt;

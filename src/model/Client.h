@@ -164,7 +164,7 @@ public:
     const QStringList &storedProjectIds() const { return _projectIds; }
     // Registers the project globally and in the client's table, makes the
     // client its delegate and owner, inserts it and announces the addition.
-    // An index past the end leaves the list as it is (and says so).
+    // An index past the end appends, and says so on the console.
     virtual void insertInProjectsAtIndex(const ProjectPtr &project, qsizetype index);
     // Takes the project out of both tables, its id out of the ids and the
     // project itself (by identity) out of the loaded list.

@@ -131,6 +131,11 @@ ClientPtr ClientGroup::childAtIndex(qsizetype index) const
 
 void ClientGroup::setChildren(const ClientVector &children)
 {
+    // A child left out may outlive the group; it must not point at it then.
+    for (const ClientPtr &child : _children) {
+        if (child && child->parent() == this)
+            child->setParent(nullptr);
+    }
     _children = children;
     for (const ClientPtr &child : _children)
         child->setParent(this);

@@ -176,10 +176,11 @@ std::shared_ptr<ABGroup> ClientList::addressBookClientsGroup()
 void ClientList::addClientToAddressBookGroupNamed(const ClientListEntry &client, const QString &groupName)
 {
     ABGroupPtr group = groupNamed(groupName);
-    if (!group) {
-        group = createGroup(groupName);
-        saveBook();
-    }
+    // Every other lookup looks for the clients group, so a group made under the
+    // asked name would never be found again. The client still joins the group
+    // made in its place: returning without it would lose its membership.
+    if (!group)
+        group = addressBookClientsGroup();
     addClientToAddressBookGroup(client, *group);
 }
 

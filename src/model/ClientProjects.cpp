@@ -53,7 +53,15 @@ void Client::insertInProjectsAtIndex(const ProjectPtr &project, qsizetype index)
     project->setDelegate(this);
     project->setClientIdentifier(_uniqueIdentifier);
     const qsizetype count = qsizetype(_projects.size());
-    const qsizetype at = (index < 0 || index > count) ? count : index;
+    qsizetype at = index;
+    if (index < 0 || index > count) {
+        // Appended rather than dropped, so the project stays reachable from
+        // its client; the line still flags the caller's bad index.
+        consoleLine(QStringLiteral("can't insert project at index %1 when array size is only %2")
+                        .arg(index)
+                        .arg(count));
+        at = count;
+    }
     _projects.insert(_projects.begin() + at, project);
     ANObjectUtils::notifyKeyedRelationshipValueAddedIndex(this,
         QString::fromLatin1(kANObjectUtilsNotifyKeyedRelationshipValueAdded), projectValue(project), at);

@@ -6,6 +6,7 @@
 #include "foundation/XNSDate.h"
 #include "model/DataManager.h"
 #include "model/FlatRateJobEvent.h"
+#include "model/JobEventProjectHooks.h"
 #include "model/MileageJobEvent.h"
 #include "model/ModelContext.h"
 #include "model/PaymentJobEvent.h"
@@ -459,6 +460,10 @@ void JobEventGroup::unlinkChild(JobEventGroup &child)
         child._parent = nullptr;
     if (child._delegate == static_cast<JobEventDelegate *>(this))
         child._delegate = nullptr;
+    // A detached event may outlive the project and must not point at it then;
+    // one already taken in elsewhere keeps the project it was given there.
+    if (!child._parent && !child._delegate && _project && child.project() == _project)
+        child.setProject(nullptr);
 }
 
 bool JobEventGroup::insertInChildrenAtIndex(const JobEventPtr &child, qsizetype index)
@@ -625,6 +630,34 @@ QString JobEventGroup::jobEventEarningsString() const
 QString JobEventGroup::jobEventRateString() const
 {
     return ANObjectUtils::formattedCurrencyValue(_jobEventRate);
+}
+
+QVariantMap JobEventGroup::metadataInfo() const
+{
+    QVariantMap info;
+    // A null string is a missing value; a QVariant holding one is not null.
+    const auto setIfPresent = [&info](const char *key, const QString &value) {
+        if (!value.isNull())
+            info.insert(QString::fromLatin1(key), value);
+    };
+    const JobEventProjectHooks *project = JobEventProjectHooks::forEvent(*this);
+    setIfPresent("uniqueIdentifier", _uniqueIdentifier);
+    if (project)
+        setIfPresent("projectId", project->uniqueIdentifier());
+    setIfPresent("name", _jobEventName);
+    setIfPresent("notes", _jobEventNotes);
+    info.insert(
+        QStringLiteral("itemDescription"), QCoreApplication::translate("JobEventGroup", "Tavrin Job Event"));
+    if (project && !project->projectName().isNull())
+        info.insert(QStringLiteral("projectNames"), QStringList { project->projectName() });
+    // Only the kinds that keep a log name contributors, even while it is empty.
+    if (keyTable()->contains(QStringLiteral("userLog"))) {
+        QStringList users;
+        for (const std::shared_ptr<UserLog> &entry : userLog())
+            users.append(entry ? entry->user() : QString());
+        info.insert(QStringLiteral("contributors"), users);
+    }
+    return info;
 }
 
 QString JobEventGroup::tabDelimitedString() const

@@ -267,6 +267,9 @@ public:
     QByteArray data() const;
     static JobEventPtr initWithData(const QByteArray &data);
 
+    // What the desktop search keeps of the event: identifiers, name, notes, the
+    // project's name and the users of the log; a missing value leaves its key out.
+    QVariantMap metadataInfo() const;
     // One line for export: short start date, name, rate, time, amount and notes,
     // tab-separated.
     QString tabDelimitedString() const;

@@ -15,6 +15,7 @@ class JobEventProjectHooks {
 public:
     virtual ~JobEventProjectHooks();
 
+    virtual QString uniqueIdentifier() const = 0;
     virtual QString projectName() const = 0;
     // The name of the client the project belongs to.
     virtual QString clientName() const = 0;

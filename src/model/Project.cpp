@@ -412,8 +412,10 @@ ProjectToDoPtr Project::toDoForId(const QString &identifier) const
 QVariantMap Project::metadataInfo() const
 {
     QVariantMap info;
-    const auto setIfPresent = [&info](const char *key, const QVariant &value) {
-        if (value.isValid() && !value.isNull())
+    // A QVariant holding a null QString or date is not null itself, so each
+    // value's own emptiness decides.
+    const auto setIfPresent = [&info](const char *key, const auto &value) {
+        if (!value.isNull())
             info.insert(QString::fromLatin1(key), value);
     };
     setIfPresent("uniqueIdentifier", _uniqueIdentifier);

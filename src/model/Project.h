@@ -208,7 +208,7 @@ public:
     QDateTime projectDueDate() const { return _projectDueDate; }
     void setProjectDueDate(const QDateTime &date);
 
-    QString uniqueIdentifier() const { return _uniqueIdentifier; }
+    QString uniqueIdentifier() const override { return _uniqueIdentifier; }
     void setUniqueIdentifier(const QString &identifier) { _uniqueIdentifier = identifier; }
     QString clientIdentifier() const { return _clientIdentifier; }
     void setClientIdentifier(const QString &identifier) { _clientIdentifier = identifier; }

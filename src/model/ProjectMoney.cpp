@@ -1,8 +1,8 @@
-#include "foundation/ObjectUtils.h"
 #include "model/ModelContext.h"
 #include "model/PaymentJobEvent.h"
 #include "model/Project.h"
 #include "model/ProjectDelegate.h"
+#include "model/TVRGroupRateManager.h"
 
 #include <QLatin1Char>
 #include <QLocale>
@@ -275,8 +275,7 @@ void Project::setProjectStatus(int status)
 void Project::setProjectInvoiced(int invoiced)
 {
     _projectInvoiced = invoiced;
-    if (!projectsAreLoading())
-        ANObjectUtils::notifyKeyedPropertyValueChanged(this, QStringLiteral("projectInvoiced"));
+    notifyChanged(QStringLiteral("projectInvoiced"));
     if (invoiced == 0)
         setPaidOfWorkEvents(-1, 0);
     else if (invoiced == 1 || invoiced == -1)
@@ -308,10 +307,13 @@ bool Project::useFixedRate() const
 
 ProjectRateGroupPtr Project::groupRate() const
 {
-    const auto &lookup = ModelContext::current().groupRateForId;
-    if (_groupRateIdentifier.isEmpty() || !lookup)
+    if (_groupRateIdentifier.isEmpty())
         return nullptr;
-    return lookup(_groupRateIdentifier);
+    // The rate groups are read on first use, whichever object asks first.
+    if (!ModelContext::current().groupRateForId)
+        TVRGroupRateManager::sharedGroupRateManager();
+    const auto &lookup = ModelContext::current().groupRateForId;
+    return lookup ? lookup(_groupRateIdentifier) : nullptr;
 }
 
 void Project::setGroupRate(const ProjectRateGroupPtr &group)

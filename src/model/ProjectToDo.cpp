@@ -143,7 +143,10 @@ QVariantMap ProjectToDo::dictionary() const
     dictionary.insert(QStringLiteral("hasAlarm"), qint64(_hasAlarm));
     dictionary.insert(QStringLiteral("daysBeforeDueDate"), qint64(_daysBeforeDueDate));
     dictionary.insert(QStringLiteral("uniqueIdentifier"), _uniqueIdentifier);
-    dictionary.insert(QStringLiteral("lastModifiedDate"), _lastModifiedDate);
+    // The property-list writer refuses an invalid date, and one such to-do
+    // would make its whole project file unwritable.
+    if (_lastModifiedDate.isValid())
+        dictionary.insert(QStringLiteral("lastModifiedDate"), _lastModifiedDate);
     insertWhenSet(dictionary, "calEventID", calEventID_);
     insertWhenSet(dictionary, "projectIdentifier", projectIdentifier_);
     dictionary.insert(QStringLiteral("iCalLinkType"), qint64(iCalLinkType_));
@@ -182,7 +185,10 @@ bool ProjectToDo::initWithCoder(KeyedUnarchiver &coder)
     _assignedTo = coder.decodeString(QStringLiteral("assignedTo"));
     _hasAlarm = int(coder.decodeInt(QStringLiteral("hasAlarm")));
     _daysBeforeDueDate = int(coder.decodeInt(QStringLiteral("daysBeforeDueDate")));
-    _lastModifiedDate = coder.decodeAs<QDateTime>(QStringLiteral("lastModifiedDate"));
+    // An archive without the date keeps the time of reading rather than no date.
+    if (const auto modified = coder.decodeAs<QDateTime>(QStringLiteral("lastModifiedDate"));
+        modified.isValid())
+        _lastModifiedDate = modified;
     setICalLinkType(int(coder.decodeInt(QStringLiteral("iCalLinkType"))));
     setCalEventID(coder.decodeString(QStringLiteral("calEventID")));
     setProjectIdentifier(coder.decodeString(QStringLiteral("projectIdentifier")));

@@ -391,21 +391,30 @@ TEST_F(ClientListTest, OutsideChangesWithoutRecordKeysDoNothing)
     EXPECT_TRUE(list().addressBookClientsGroup()->hasMember(local->uniqueIdentifier()));
 }
 
-TEST_F(ClientListTest, AddingToAMissingNamedGroupCreatesItAndAddsTheClient)
+TEST_F(ClientListTest, AddingToAMissingNamedGroupPutsTheClientInTheClientsGroup)
 {
     list().loadClients();
-    const ABPersonPtr made = person("Jo", "Doe", "Acme");
-    book().addRecord(made);
-    const ClientPtr local = Client::initWithAddressBookRecord(*made);
+    for (const bool clientsGroupExists : { true, false }) {
+        SCOPED_TRACE(clientsGroupExists ? "clients group exists" : "clients group missing");
+        if (!clientsGroupExists) {
+            for (const ABGroupPtr &group : book().groupsNamed(ClientList::addressBookGroupName()))
+                book().removeRecord(group);
+        } else {
+            list().addressBookClientsGroup();
+        }
+        const ABPersonPtr made = person("Jo", "Doe", "Acme");
+        book().addRecord(made);
+        const ClientPtr local = Client::initWithAddressBookRecord(*made);
 
-    list().addClientToAddressBookGroupNamed(*local, QStringLiteral("Key Accounts"));
+        list().addClientToAddressBookGroupNamed(*local, QStringLiteral("Key Accounts"));
 
-    const QList<ABGroupPtr> groups = book().groupsNamed(QStringLiteral("key accounts"));
-    ASSERT_EQ(groups.size(), 1);
-    EXPECT_EQ(groups.front()->name(), QStringLiteral("Key Accounts"));
-    EXPECT_TRUE(groups.front()->hasMember(made->uniqueId()));
-    list().saveAddressBookIfNecessary();
-    EXPECT_FALSE(book().hasUnsavedChanges());
+        EXPECT_TRUE(book().groupsNamed(QStringLiteral("Key Accounts")).isEmpty());
+        const QList<ABGroupPtr> groups = book().groupsNamed(ClientList::addressBookGroupName());
+        ASSERT_EQ(groups.size(), 1);
+        EXPECT_TRUE(groups.front()->hasMember(made->uniqueId()));
+        list().saveAddressBookIfNecessary();
+        EXPECT_FALSE(book().hasUnsavedChanges());
+    }
 }
 
 TEST_F(ClientListTest, ShortIdsAreNeverLookedUpInTheAddressBook)

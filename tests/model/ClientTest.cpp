@@ -198,7 +198,10 @@ TEST_F(ClientModelTest, InsertingPastTheEndAppends)
     const ProjectPtr first = projectWithStatus(0);
     const ProjectPtr second = projectWithStatus(0);
     client->insertInProjectsAtIndex(first, 0);
+    ConsoleCapture console;
     client->insertInProjectsAtIndex(second, 7);
+    EXPECT_EQ(console.lines(),
+        QStringList { QStringLiteral("can't insert project at index 7 when array size is only 1") });
     EXPECT_EQ(client->loadedProjectList(), (ProjectList { first, second }));
     EXPECT_EQ(second->delegate(), static_cast<ProjectDelegate *>(client.get()));
     EXPECT_EQ(Project::projectsDict().value(second->uniqueIdentifier()), second);
@@ -233,6 +236,15 @@ TEST_F(ClientModelTest, PaymentsAreNeverWrittenOverUnread)
         store->paymentFiles.value(client->paymentsIdentifier()), (AccountActivityList { added, stored }));
 }
 
+TEST_F(ClientModelTest, AnUnreadablePaymentsFileStartsEmptyAndSaysWhy)
+{
+    ConsoleCapture console;
+    ClientPtr client = Client::create();
+    store->unreadablePayments.insert(client->paymentsIdentifier());
+    EXPECT_TRUE(client->payments().empty());
+    EXPECT_TRUE(console.lines().join('\n').contains(QStringLiteral("is damaged")));
+}
+
 TEST_F(ClientModelTest, DocumentsAreRegisteredBeforePaymentsAreRead)
 {
     ClientPtr client = clientWithInvoices({ document(QStringLiteral("inv"), "10", day(1, 1)),
@@ -240,6 +252,42 @@ TEST_F(ClientModelTest, DocumentsAreRegisteredBeforePaymentsAreRead)
     (void)client->payments();
     EXPECT_TRUE(store->registeredAtPaymentRead.contains(QStringLiteral("inv")));
     EXPECT_TRUE(store->registeredAtPaymentRead.contains(QStringLiteral("stm")));
+}
+
+// Older clients files
+
+TEST_F(ClientModelTest, OlderDocumentDictionariesBecomeDocumentsUnlessTheyCannotBeWritten)
+{
+    document(QStringLiteral("named"), "5", day(1, 1));
+    const QVariantMap stuck { { "uniqueIdentifier", "stuck" }, { "invoiceAmount", 7.0 } };
+    store->unwritableDocuments.insert(QStringLiteral("stuck"));
+    const QVariantMap stored { { "addressBookId", "C-1" }, { "invoiceIds", QStringList { "named" } },
+        { "invoices",
+            QVariantList {
+                QVariantMap { { "uniqueIdentifier", "old-invoice" }, { "invoiceAmount", 40.0 } }, stuck } },
+        { "estimates",
+            QVariantList {
+                QVariantMap { { "uniqueIdentifier", "old-estimate" }, { "invoiceAmount", 9.0 } } } } };
+
+    ClientPtr client = Client::loadWithDictionary(stored);
+
+    const auto ids = [](const AccountActivityList &documents) {
+        QStringList found;
+        for (const AccountActivityPtr &document : documents)
+            found.append(document->uniqueIdentifier());
+        return found;
+    };
+    EXPECT_EQ(ids(client->invoices()), (QStringList { "named", "old-invoice" }));
+    EXPECT_EQ(ids(client->estimates()), QStringList { "old-estimate" });
+    EXPECT_EQ(client->invoiceIds(), (QStringList { "named", "old-invoice", "old-estimate" }));
+    for (const char *written : { "old-invoice", "old-estimate" }) {
+        ASSERT_TRUE(store->onDisk.contains(QString::fromLatin1(written))) << written;
+        EXPECT_EQ(store->onDisk.value(QString::fromLatin1(written))->clientIdentifier(), "C-1") << written;
+    }
+    // Only what could not be written stays in the older form.
+    const QVariantMap rewritten = client->dictionary();
+    EXPECT_EQ(rewritten.value(QStringLiteral("invoices")).toList(), QVariantList { stuck });
+    EXPECT_FALSE(rewritten.contains(QStringLiteral("estimates")));
 }
 
 // Project numbers
@@ -366,6 +414,19 @@ TEST_F(ClientModelTest, GroupJoinsChildrenInOrderAndKeepsProjectListsApart)
     EXPECT_EQ(group->children().size(), 2u);
     EXPECT_TRUE(
         console.lines().contains(QStringLiteral("couldn't find child in client group, can't delete")));
+}
+
+TEST_F(ClientModelTest, ChildrenReplacedAsAWholeForgetTheGroup)
+{
+    auto group = ClientGroup::create();
+    const ClientPtr kept = Client::create();
+    const ClientPtr dropped = Client::create();
+    const ClientPtr added = Client::create();
+    group->setChildren({ kept, dropped });
+    group->setChildren({ kept, added });
+    EXPECT_EQ(dropped->parent(), nullptr);
+    EXPECT_EQ(kept->parent(), group.get());
+    EXPECT_EQ(added->parent(), group.get());
 }
 
 TEST_F(ClientModelTest, GroupAvailabilityReachesEveryChild)

@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace tavrin::test {
 namespace {
@@ -126,6 +128,34 @@ TEST_F(ProjectFileTest, WrittenProjectReadsBackWithEveryKey)
     const JobEventPtr child = loaded->jobEvents()[0]->childAtIndex(1);
     EXPECT_EQ(JobEventGroup::jobEventForId(child->uniqueIdentifier()), child);
     EXPECT_EQ(ProjectToDo::projectToDoWithId(loaded->toDos()[0]->uniqueIdentifier()), loaded->toDos()[0]);
+}
+
+TEST_F(ProjectFileTest, AToDoWithoutAModificationDateLeavesTheFileWritable)
+{
+    const auto archiveWithoutDate = [] {
+        auto written = std::make_shared<ProjectToDo>();
+        written->setLastModifiedDate(QDateTime());
+        auto read = KeyedUnarchiver::unarchiveObject(KeyedArchiver::archivedDataWithRootObject(written));
+        return std::dynamic_pointer_cast<ProjectToDo>(read.valueOr(nullptr));
+    };
+    const auto clearedByKey = [] {
+        auto toDo = std::make_shared<ProjectToDo>();
+        toDo->setValueForKey(QVariant(), QStringLiteral("lastModifiedDate"));
+        return toDo;
+    };
+    const std::pair<const char *, std::function<ProjectToDoPtr()>> cases[] = {
+        { "archive without the date", archiveWithoutDate },
+        { "date cleared by key", clearedByKey },
+    };
+    for (const auto &[name, makeToDo] : cases) {
+        SCOPED_TRACE(name);
+        const ProjectToDoPtr toDo = makeToDo();
+        ASSERT_NE(toDo, nullptr);
+        Project project;
+        project.insertInToDosAtIndex(toDo, 0);
+        const Expected<void> written = project.writeProjectFile();
+        EXPECT_TRUE(written.hasValue()) << written.errorMessage().toStdString();
+    }
 }
 
 TEST_F(ProjectFileTest, BareFileIsReadFirstAndRemovedOnlyByAGoodWrite)

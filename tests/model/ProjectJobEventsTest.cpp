@@ -1,9 +1,13 @@
 #include "ProjectTestSupport.h"
 #include "model/AssociatedFile.h"
+#include "model/TimedJobEvent.h"
+#include "model/UserLog.h"
 #include "support/ConsoleCapture.h"
 #include "support/ScopedManualClock.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace tavrin::test {
 namespace {
@@ -251,6 +255,101 @@ TEST_F(ProjectJobEventsTest, EventsForgetADestroyedProject)
     EXPECT_EQ(event->delegate(), nullptr);
     EXPECT_EQ(event->project(), nullptr);
     EXPECT_EQ(event->childAtIndex(0)->project(), nullptr);
+}
+
+TEST_F(ProjectJobEventsTest, AnEventTakenOutOfAGroupForgetsTheProject)
+{
+    using Detach = std::function<void(Project &, JobEventGroup &, const JobEventPtr &)>;
+    const std::pair<const char *, Detach> cases[] = {
+        { "removed by the group",
+            [](Project &, JobEventGroup &group, const JobEventPtr &child) {
+                EXPECT_TRUE(group.removeInChildrenAtIndex(child, 0));
+            } },
+        { "removed by the project",
+            [](Project &project, JobEventGroup &, const JobEventPtr &child) {
+                EXPECT_TRUE(project.removeInJobEventsAtIndex(child, -1));
+            } },
+        { "replaced in the group",
+            [](Project &, JobEventGroup &group, const JobEventPtr &) {
+                EXPECT_TRUE(group.replaceObjectInChildrenAtIndexWithObject(0, flatRate(3)));
+            } },
+    };
+    for (const auto &[name, detach] : cases) {
+        SCOPED_TRACE(name);
+        JobEventPtr child;
+        {
+            Project project;
+            const JobEventPtr group = groupOfTwo();
+            project.insertInJobEventsAtIndex(group, 0);
+            child = group->childAtIndex(0);
+            detach(project, *group, child);
+            EXPECT_EQ(child->project(), nullptr);
+        }
+        EXPECT_EQ(child->project(), nullptr) << "after the project is gone";
+    }
+}
+
+TEST_F(ProjectJobEventsTest, EventMetadataNamesItsProjectAndTheUsersOfItsLog)
+{
+    Project project;
+    project.setProjectName(QStringLiteral("Catalogue"));
+    const auto timed = make<TimedJobEvent>(TimedJobEventType);
+    timed->setJobEventName(QStringLiteral("Layout"));
+    timed->setJobEventNotes(QStringLiteral("Two rounds"));
+    for (const char *user : { "Ann", "Bob" }) {
+        auto entry = std::make_shared<UserLog>();
+        entry->setUser(QString::fromLatin1(user));
+        timed->insertInUserLogAtIndex(entry, qsizetype(timed->userLog().size()));
+    }
+    const JobEventPtr group = groupOfTwo();
+    group->insertInChildrenAtIndex(timed, 0);
+    project.insertInJobEventsAtIndex(group, 0);
+
+    const QVariantMap expected {
+        { QStringLiteral("uniqueIdentifier"), timed->uniqueIdentifier() },
+        { QStringLiteral("projectId"), project.uniqueIdentifier() },
+        { QStringLiteral("name"), QStringLiteral("Layout") },
+        { QStringLiteral("notes"), QStringLiteral("Two rounds") },
+        { QStringLiteral("itemDescription"), QStringLiteral("Tavrin Job Event") },
+        { QStringLiteral("projectNames"), QStringList { QStringLiteral("Catalogue") } },
+        { QStringLiteral("contributors"), QStringList { QStringLiteral("Ann"), QStringLiteral("Bob") } },
+    };
+    expectSameDictionaries(timed->metadataInfo(), expected);
+}
+
+TEST_F(ProjectJobEventsTest, EventMetadataLeavesOutWhatIsMissing)
+{
+    const struct {
+        const char *name;
+        bool inProject;
+        QStringList keys;
+    } cases[] = {
+        { "outside any project", false, { "itemDescription", "uniqueIdentifier" } },
+        { "in a project without a name", true, { "itemDescription", "projectId", "uniqueIdentifier" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Project project;
+        project.setProjectName(QString());
+        const JobEventPtr event = flatRate(1);
+        event->setJobEventName(QString());
+        event->setJobEventNotes(QString());
+        if (c.inProject)
+            project.insertInJobEventsAtIndex(event, 0);
+        QStringList keys = event->metadataInfo().keys();
+        keys.sort();
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
+TEST_F(ProjectJobEventsTest, ProjectMetadataLeavesOutANameAndNotesItDoesNotHave)
+{
+    Project project;
+    project.setProjectName(QString());
+    project.setProjectNotes(QString());
+    QStringList keys = project.metadataInfo().keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList { "dueDate", "itemDescription", "projectId", "uniqueIdentifier" }));
 }
 
 TEST_F(ProjectJobEventsTest, AttachedFilesGoExactlyWhereAsked)

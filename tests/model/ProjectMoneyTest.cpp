@@ -8,7 +8,10 @@
 
 #include <QFileInfo>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace tavrin::test {
 namespace {
@@ -243,6 +246,21 @@ TEST_F(ProjectMoneyTest, StateSettersPushDownToTheWorkEvents)
     mixed.insertInJobEventsAtIndex(mixedGroup(1, 2), 0);
     mixed.setProjectInvoiced(0);
     EXPECT_EQ(paidStates(mixed), std::vector<int> { 0 });
+}
+
+TEST_F(ProjectMoneyTest, AnnouncedStateChangesStampTheProject)
+{
+    const std::vector<std::pair<const char *, std::function<void(Project &)>>> changes {
+        { "invoiced", [](Project &project) { project.setProjectInvoiced(1); } },
+        { "paid while not invoiced", [](Project &project) { project.setProjectPaidStatus(1); } },
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        Project project;
+        m_clock->advanceMs(60'000);
+        change(project);
+        EXPECT_EQ(project.lastModifiedDate(), m_clock->now());
+    }
 }
 
 TEST_F(ProjectMoneyTest, StatusIsCompleteWhenNoBillableWorkIsOpen)

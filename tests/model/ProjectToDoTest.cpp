@@ -173,6 +173,17 @@ TEST_F(ProjectToDoTest, BothStoredFormsKeepEveryFieldAndTheExactModificationDate
     }
 }
 
+TEST_F(ProjectToDoTest, AnArchiveWithoutTheModificationDateKeepsTheTimeOfReading)
+{
+    ScopedManualClock clock(start);
+    const auto written = std::make_shared<ProjectToDo>();
+    written->setLastModifiedDate(QDateTime());
+    clock->advanceMs(60'000);
+    const ProjectToDoPtr read = throughKeyedArchive(written);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->lastModifiedDate(), clock->now());
+}
+
 TEST_F(ProjectToDoTest, StoredDictionaryLeavesOutUnsetTextsAndAlwaysHasIdentityAndDate)
 {
     ProjectToDo toDo;

@@ -1,5 +1,6 @@
 #include "model/TVRGroupRate.h"
 
+#include "model/Client.h"
 #include "model/ModelContext.h"
 #include "model/Project.h"
 #include "model/TVRGroupRateManager.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tavrin::test {
@@ -132,6 +134,44 @@ TEST_F(TVRGroupRateTest, RateNeedsTheSwitchAndTheExactName)
     EXPECT_EQ(project.rateForConnectedUserInfo(userInfo("Ann")), 45.5);
     EXPECT_EQ(group->rateForConnectedUserInfo(userInfo("ann")), std::nullopt);
     EXPECT_EQ(group->rateForConnectedUserInfo(userInfo("Bob")), std::nullopt);
+}
+
+TEST_F(TVRGroupRateTest, TheFirstRateLookupReadsTheGroupsFromDisk)
+{
+    TVRGroupRatePtr staff = addGroup("Staff", { user("Bob", "50") });
+    TVRGroupRatePtr seniors = addGroup("Seniors", { user("Bob", "80") });
+    staff->makeDefault();
+    manager().setUsesGroupRates(true);
+    waitForSaves();
+
+    const struct {
+        const char *name;
+        std::function<std::optional<double>()> rate;
+        double expected;
+    } cases[] = {
+        { "client without a group",
+            [] { return Client::create()->rateForConnectedUserInfo(userInfo("Bob")); }, 50 },
+        { "client naming a group",
+            [seniors] {
+                ClientPtr client = Client::create();
+                client->setGroupRate(seniors);
+                return client->rateForConnectedUserInfo(userInfo("Bob"));
+            },
+            80 },
+        { "project naming a group",
+            [seniors] {
+                Project project;
+                project.setGroupRateIdentifier(seniors->uniqueIdentifier());
+                return project.rateForConnectedUserInfo(userInfo("Bob"));
+            },
+            80 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TVRGroupRateManager::resetSharedGroupRateManager();
+        ModelContext::reset();
+        EXPECT_EQ(c.rate(), c.expected);
+    }
 }
 
 TEST_F(TVRGroupRateTest, ANewGroupStartsWithCopiesOfTheLastGroupsMembers)

@@ -38,6 +38,7 @@ public:
             events.begin(), events.end(), [](const JobEventPtr &e) { return e->timerRunning(); });
     }
 
+    QString uniqueIdentifier() const override { return QStringLiteral("web-project"); }
     QString projectName() const override { return QStringLiteral("Web"); }
     QString clientName() const override { return QStringLiteral("Acme"); }
     bool removeInJobEventsAtIndex(const JobEventPtr &event, qsizetype index) override
