@@ -319,13 +319,7 @@ std::shared_ptr<JobEventGroup> Client::lastJobEvent()
 
 ProjectRateGroupPtr Client::groupRate() const
 {
-    if (_groupRateIdentifier.isEmpty())
-        return nullptr;
-    // The rate groups are read on first use, whichever object asks first.
-    if (!ModelContext::current().groupRateForId)
-        TVRGroupRateManager::sharedGroupRateManager();
-    const auto &lookup = ModelContext::current().groupRateForId;
-    return lookup ? lookup(_groupRateIdentifier) : nullptr;
+    return TVRGroupRateManager::groupRateForIdentifier(_groupRateIdentifier);
 }
 
 void Client::setGroupRate(const ProjectRateGroupPtr &group)

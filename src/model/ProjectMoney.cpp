@@ -307,13 +307,7 @@ bool Project::useFixedRate() const
 
 ProjectRateGroupPtr Project::groupRate() const
 {
-    if (_groupRateIdentifier.isEmpty())
-        return nullptr;
-    // The rate groups are read on first use, whichever object asks first.
-    if (!ModelContext::current().groupRateForId)
-        TVRGroupRateManager::sharedGroupRateManager();
-    const auto &lookup = ModelContext::current().groupRateForId;
-    return lookup ? lookup(_groupRateIdentifier) : nullptr;
+    return TVRGroupRateManager::groupRateForIdentifier(_groupRateIdentifier);
 }
 
 void Project::setGroupRate(const ProjectRateGroupPtr &group)

@@ -1,5 +1,6 @@
 #include "model/TVRGroupRateManager.h"
 
+#include "model/ModelContext.h"
 #include "platform/Console.h"
 #include "platform/DataFolder.h"
 #include "platform/KeyedArchiver.h"
@@ -64,6 +65,16 @@ TVRGroupRateManager &TVRGroupRateManager::sharedGroupRateManager()
     }
     TVRGroupRate::installLookups();
     return *instance;
+}
+
+ProjectRateGroupPtr TVRGroupRateManager::groupRateForIdentifier(const QString &identifier)
+{
+    if (identifier.isEmpty())
+        return nullptr;
+    if (!ModelContext::current().groupRateForId)
+        sharedGroupRateManager();
+    const auto &lookup = ModelContext::current().groupRateForId;
+    return lookup ? lookup(identifier) : nullptr;
 }
 
 void TVRGroupRateManager::resetSharedGroupRateManager()

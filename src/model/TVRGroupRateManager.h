@@ -30,6 +30,10 @@ public:
 
     // The one manager, made and loaded on first use.
     static TVRGroupRateManager &sharedGroupRateManager();
+    // The group with this id (none for an empty id), reading the groups first
+    // when nothing has yet: a client or project may ask before anything else
+    // has touched the rate groups.
+    static ProjectRateGroupPtr groupRateForIdentifier(const QString &identifier);
     // Tests: write what is pending and forget the shared manager; the next
     // use loads afresh.
     static void resetSharedGroupRateManager();

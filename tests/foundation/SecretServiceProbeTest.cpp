@@ -1,4 +1,5 @@
 #include "foundation/AGKeychain.h"
+#include "support/ScopedEnvironment.h"
 #include "foundation/SecretServiceKeychainStore.h"
 #include "platform/Console.h"
 
@@ -15,33 +16,6 @@
 
 namespace tavrin {
 namespace {
-
-// Sets an environment variable for the length of a scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 TEST(SecretServiceProbe, NoSessionBusMeansNoSecretService)
 {

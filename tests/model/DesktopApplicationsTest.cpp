@@ -1,4 +1,5 @@
 #include "model/DesktopApplications.h"
+#include "support/ScopedEnvironment.h"
 
 #include "model/AssociatedFile.h"
 
@@ -13,34 +14,6 @@
 
 namespace tavrin {
 namespace {
-
-// Sets an environment variable for a scope (unset with a null value).
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char *name, const QString &value)
-        : m_name(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            m_previous = qgetenv(name);
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toLocal8Bit());
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_previous)
-            qputenv(m_name, *m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment &) = delete;
-    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-
-private:
-    const char *m_name;
-    std::optional<QByteArray> m_previous;
-};
 
 // The machine's shared MIME database, found before the fixture moves the
 // system data folders.

@@ -1,4 +1,5 @@
 #include "platform/DataFolder.h"
+#include "support/ScopedEnvironment.h"
 
 #include "platform/UserDefaults.h"
 
@@ -8,30 +9,6 @@
 
 namespace tavrin {
 namespace {
-
-// Sets an environment variable for a scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_previous(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_previous;
-};
 
 class DataFolderTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "platform/KeyValueCoding.h"
+#include "support/ConsoleCapture.h"
 
 #include "platform/Console.h"
 #include "platform/Decimal.h"
@@ -20,22 +21,6 @@ using namespace tavrin;
 using ::testing::HasSubstr;
 
 namespace {
-
-// Collects console lines for the life of the test.
-class ConsoleCapture {
-public:
-    ConsoleCapture()
-    {
-        m_previous = setConsoleSink([this](const QString &line) { lines.append(line); });
-    }
-    ~ConsoleCapture() { setConsoleSink(m_previous); }
-    std::string all() const { return lines.join(QLatin1Char('\n')).toStdString(); }
-
-    QStringList lines;
-
-private:
-    ConsoleSink m_previous;
-};
 
 Decimal dec(const char *text)
 {
@@ -310,9 +295,9 @@ TEST(KeyTable, SettersConvertCompatibleValuesAndRefuseTheRest)
         EXPECT_EQ(account.setValueForKey(c.input, QString::fromLatin1(c.key)), c.accepted);
         if (c.accepted) {
             EXPECT_EQ(account.valueForKey(QString::fromLatin1(c.key)), c.expected);
-            EXPECT_TRUE(console.lines.isEmpty());
+            EXPECT_TRUE(console.lines().isEmpty());
         } else {
-            EXPECT_THAT(console.all(),
+            EXPECT_THAT(console.lines().join(QLatin1Char('\n')).toStdString(),
                 HasSubstr(QStringLiteral("Account: key \"%1\" cannot take").arg(c.key).toStdString()));
         }
     }
@@ -341,7 +326,7 @@ TEST(KeyTable, ReadOnlyKeysAnswerButRefuseWrites)
     account.setName(QStringLiteral("Ada"));
     EXPECT_EQ(account.valueForKey(QStringLiteral("summary")), QStringLiteral("Ada summary"));
     EXPECT_FALSE(account.setValueForKey(QStringLiteral("x"), QStringLiteral("summary")));
-    EXPECT_THAT(console.all(), HasSubstr("Account: key \"summary\" is read-only"));
+    EXPECT_THAT(console.lines().join(QLatin1Char('\n')).toStdString(), HasSubstr("Account: key \"summary\" is read-only"));
     EXPECT_EQ(account.valueForKey(QStringLiteral("summary")), QStringLiteral("Ada summary"));
 
     const KeyTable::Entry *entry = Account::staticKeyTable().find(QStringLiteral("summary"));
@@ -370,10 +355,10 @@ TEST(KeyTable, UnknownKeysAreLoggedAndRefusedWithoutSideEffects)
     EXPECT_FALSE(account.valueForKey(QStringLiteral("nmae")).isValid());
     EXPECT_FALSE(account.setValueForKey(QStringLiteral("Bob"), QStringLiteral("nmae")));
     EXPECT_FALSE(account.setValueForKey(1, QString()));
-    ASSERT_EQ(console.lines.size(), 3);
-    EXPECT_THAT(console.lines[0].toStdString(), HasSubstr("Account"));
-    EXPECT_THAT(console.lines[0].toStdString(), HasSubstr("\"nmae\""));
-    EXPECT_THAT(console.lines[1].toStdString(), HasSubstr("\"nmae\""));
+    ASSERT_EQ(console.lines().size(), 3);
+    EXPECT_THAT(console.lines()[0].toStdString(), HasSubstr("Account"));
+    EXPECT_THAT(console.lines()[0].toStdString(), HasSubstr("\"nmae\""));
+    EXPECT_THAT(console.lines()[1].toStdString(), HasSubstr("\"nmae\""));
     EXPECT_EQ(account.name(), QStringLiteral("Ada"));
 }
 
@@ -387,7 +372,7 @@ TEST(KeyTable, AClassWithoutATableRefusesEveryKey)
     Bare bare;
     EXPECT_FALSE(bare.valueForKey(QStringLiteral("a")).isValid());
     EXPECT_FALSE(bare.setValueForKey(1, QStringLiteral("a")));
-    EXPECT_EQ(console.lines.size(), 2);
+    EXPECT_EQ(console.lines().size(), 2);
 }
 
 TEST(KeyTable, UndefinedKeyHandlingCanBeOverridden)
@@ -395,7 +380,7 @@ TEST(KeyTable, UndefinedKeyHandlingCanBeOverridden)
     ConsoleCapture console;
     Tolerant tolerant;
     EXPECT_TRUE(tolerant.setValueForKey(1, QStringLiteral("recordIdentifier")));
-    EXPECT_EQ(console.lines, QStringList { QStringLiteral("tolerant: ignored recordIdentifier") });
+    EXPECT_EQ(console.lines(), QStringList { QStringLiteral("tolerant: ignored recordIdentifier") });
     EXPECT_TRUE(tolerant.setValueForKey(QStringLiteral("Ada"), QStringLiteral("name")));
     EXPECT_EQ(tolerant.name(), QStringLiteral("Ada"));
 }
@@ -479,7 +464,7 @@ TEST_F(KeyPathTest, StepsThroughObjectsMapsAndLists)
     EXPECT_EQ(path("info.nested.deep"), 42);
     EXPECT_EQ(path("entries.units"), (QVariantList { qint64(3), qint64(4), qint64(5) }));
     EXPECT_EQ(path("info.list.amount"), QVariantList { 1.5 });
-    EXPECT_TRUE(console.lines.isEmpty()) << console.all();
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(KeyPathTest, NilAlongThePathIsNilWithoutComplaint)
@@ -490,7 +475,7 @@ TEST_F(KeyPathTest, NilAlongThePathIsNilWithoutComplaint)
     root->entries()[1]->setPrice(std::nullopt);
     EXPECT_EQ(path("entries.price"), (QVariantList { decVar("0.1"), QVariant(), decVar("-1.05") }))
         << "a list keeps a nil in its element's place";
-    EXPECT_TRUE(console.lines.isEmpty()) << console.all();
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(KeyPathTest, CountsAndSumsKeepTheirNumberKind)
@@ -509,7 +494,7 @@ TEST_F(KeyPathTest, CountsAndSumsKeepTheirNumberKind)
     const QVariant amounts = path("entries.@sum.amount");
     EXPECT_EQ(amounts.typeId(), QMetaType::Double);
     EXPECT_DOUBLE_EQ(amounts.toDouble(), 1.0);
-    EXPECT_TRUE(console.lines.isEmpty()) << console.all();
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(KeyPathAggregates, OperatorsOverPlainLists)
@@ -551,7 +536,7 @@ TEST(KeyPathAggregates, OperatorsOverPlainLists)
         const QVariant result = valueForKeyPath(QVariant(c.list), QString::fromLatin1(c.path));
         EXPECT_EQ(result.typeId(), c.expected.typeId());
         EXPECT_EQ(result, c.expected);
-        EXPECT_TRUE(console.lines.isEmpty()) << console.all();
+        EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(QLatin1Char('\n')).toStdString();
     }
 }
 
@@ -575,8 +560,8 @@ TEST(KeyPathAggregates, PathsThatCannotBeFollowedAreLoggedAndNil)
         SCOPED_TRACE(c.name);
         ConsoleCapture console;
         EXPECT_FALSE(valueForKeyPath(c.root, QString::fromLatin1(c.path)).isValid());
-        ASSERT_EQ(console.lines.size(), 1);
-        EXPECT_THAT(console.lines[0].toStdString(), HasSubstr(c.path));
+        ASSERT_EQ(console.lines().size(), 1);
+        EXPECT_THAT(console.lines()[0].toStdString(), HasSubstr(c.path));
     }
 }
 
@@ -585,7 +570,7 @@ TEST_F(KeyPathTest, AnOperatorOnAnObjectOrAnUnknownKeyIsLogged)
     EXPECT_FALSE(path("@count").isValid());
     EXPECT_FALSE(path("owner.nmae").isValid());
     EXPECT_FALSE(path("").isValid());
-    EXPECT_EQ(console.lines.size(), 3);
+    EXPECT_EQ(console.lines().size(), 3);
 }
 
 } // namespace

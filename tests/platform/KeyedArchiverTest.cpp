@@ -1,4 +1,5 @@
 #include "platform/KeyedArchiver.h"
+#include "support/ConsoleCapture.h"
 
 #include "platform/Console.h"
 #include "platform/Decimal.h"
@@ -21,21 +22,6 @@ using namespace tavrin;
 using ::testing::HasSubstr;
 
 namespace {
-
-class ConsoleCapture {
-public:
-    ConsoleCapture()
-    {
-        m_previous = setConsoleSink([this](const QString &line) { lines.append(line); });
-    }
-    ~ConsoleCapture() { setConsoleSink(m_previous); }
-    std::string all() const { return lines.join(QLatin1Char('\n')).toStdString(); }
-
-    QStringList lines;
-
-private:
-    ConsoleSink m_previous;
-};
 
 Decimal dec(const char *text)
 {
@@ -714,8 +700,8 @@ TEST(KeyedArchiverRefusal, UnsupportedTypesAndCyclesGiveNoArchive)
     auto event = std::make_shared<TestEvent>();
     event->notes = QVariantList { QPoint(1, 2) };
     EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(event).isEmpty());
-    EXPECT_THAT(console.all(), HasSubstr("QPoint"));
-    EXPECT_THAT(console.all(), HasSubstr("\"notes\" of TestEvent"));
+    EXPECT_THAT(console.lines().join(QLatin1Char('\n')).toStdString(), HasSubstr("QPoint"));
+    EXPECT_THAT(console.lines().join(QLatin1Char('\n')).toStdString(), HasSubstr("\"notes\" of TestEvent"));
 
     auto cycle = std::make_shared<TestEvent>();
     cycle->contact = cycle; // a cycle the class never should have made
@@ -751,9 +737,9 @@ TEST(KeyedClassRegistry, ASecondRegistrationOfANameIsLoggedAndWins)
     ConsoleCapture console;
     const QString name = QStringLiteral("TestRegisteredTwice");
     KeyedClassRegistry::registerClass(name, [] { return std::make_shared<TestEvent>(); });
-    EXPECT_TRUE(console.lines.isEmpty());
+    EXPECT_TRUE(console.lines().isEmpty());
     KeyedClassRegistry::registerClass(name, [] { return std::make_shared<TestTimedEvent>(); });
-    EXPECT_THAT(console.all(), HasSubstr("\"TestRegisteredTwice\" registered twice"));
+    EXPECT_THAT(console.lines().join(QLatin1Char('\n')).toStdString(), HasSubstr("\"TestRegisteredTwice\" registered twice"));
     EXPECT_TRUE(std::dynamic_pointer_cast<TestTimedEvent>(KeyedClassRegistry::make(name)));
 }
 
