@@ -147,10 +147,14 @@ bool KeyValueTraits<qint64>::fromVariant(const QVariant &value, qint64 &out)
         const Decimal decimal = value.value<Decimal>();
         if (decimal.isNaN())
             return false;
-        const double approx = decimal.toDouble();
-        if (!(approx > -9.3e18 && approx < 9.3e18))
+        // toInt64 saturates; a value it had to clamp is refused, not stored
+        // as the nearest 64-bit integer.
+        const qint64 truncated = decimal.toInt64();
+        if (Decimal(truncated)
+            != decimal.rounded(
+                0, decimal.isNegative() ? Decimal::RoundingMode::Up : Decimal::RoundingMode::Down))
             return false;
-        out = decimal.toInt64();
+        out = truncated;
         return true;
     }
     double number = 0;
@@ -199,6 +203,11 @@ bool KeyValueTraits<Decimal>::fromVariant(const QVariant &value, Decimal &out)
     }
     if (isIntegerType(type) || type == QMetaType::Bool) {
         out = Decimal(qint64(value.toLongLong()));
+        return true;
+    }
+    if (type == QMetaType::Float) {
+        // A float's own shortest digits, not those of its widening to double.
+        out = Decimal::fromFloat(value.toFloat());
         return true;
     }
     if (isFloatType(type)) {

@@ -1,6 +1,7 @@
 #include "platform/LocalTimeZone.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
@@ -21,8 +22,7 @@ QByteArray tzValueFor(const QString &zoneFile)
 
 LocalTimeZone::LocalTimeZone(const QString &zoneFile)
     : m_zoneFile(zoneFile)
-{
-}
+{ }
 
 LocalTimeZone *LocalTimeZone::instance()
 {
@@ -52,14 +52,31 @@ void LocalTimeZone::watch()
     m_watcher->addPath(folder);
     if (QFileInfo::exists(m_zoneFile))
         m_watcher->addPath(m_zoneFile);
+    m_identity = zoneFileIdentity();
     const auto changed = [this] {
         if (QFileInfo::exists(m_zoneFile) && !m_watcher->files().contains(m_zoneFile))
             m_watcher->addPath(m_zoneFile);
+        // The folder changes for many other reasons; TZ is touched only when
+        // the zone itself did, since changing the environment while other
+        // threads read the time is best kept rare.
+        const QString identity = zoneFileIdentity();
+        if (identity == m_identity)
+            return;
+        m_identity = identity;
         refresh();
         Q_EMIT zoneFileChanged();
     };
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
+}
+
+QString LocalTimeZone::zoneFileIdentity() const
+{
+    const QFileInfo info(m_zoneFile);
+    if (!info.exists())
+        return QString();
+    return info.canonicalFilePath() + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|')
+        + QString::number(info.lastModified().toMSecsSinceEpoch());
 }
 
 void LocalTimeZone::refresh()

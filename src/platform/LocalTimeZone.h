@@ -33,8 +33,10 @@ Q_SIGNALS:
 private:
     explicit LocalTimeZone(const QString &zoneFile);
     void watch();
+    QString zoneFileIdentity() const;
 
     QString m_zoneFile;
+    QString m_identity;
     QFileSystemWatcher *m_watcher = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QObject>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,8 +31,28 @@ QString configFolder()
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
-    // QVariant compares numbers across types (1 == 1.0); a changed type is a change.
-    return a.metaType() == b.metaType() && a == b;
+    // QVariant compares numbers across types (1 == 1.0 == true); a changed
+    // type is a change, at any depth of a list or dictionary.
+    if (a.metaType() != b.metaType())
+        return false;
+    if (a.metaType().id() == QMetaType::QVariantList) {
+        const QVariantList left = a.toList();
+        const QVariantList right = b.toList();
+        return left.size() == right.size()
+            && std::equal(left.cbegin(), left.cend(), right.cbegin(), sameValue);
+    }
+    if (a.metaType().id() == QMetaType::QVariantMap) {
+        const QVariantMap left = a.toMap();
+        const QVariantMap right = b.toMap();
+        if (left.size() != right.size())
+            return false;
+        for (auto l = left.cbegin(), r = right.cbegin(); l != left.cend(); ++l, ++r) {
+            if (l.key() != r.key() || !sameValue(l.value(), r.value()))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
 }
 
 bool isInteger(const QVariant &v)
@@ -205,13 +226,15 @@ struct UserDefaults::Impl {
 
 UserDefaults &UserDefaults::standard()
 {
-    if (!g_standard) {
+    if (!g_standard)
         g_standard = new UserDefaults(standardDomainName());
-        static bool flushRegistered = false;
-        if (!flushRegistered && QCoreApplication::instance()) {
-            qAddPostRoutine(flushStandard);
-            flushRegistered = true;
-        }
+    // Checked on every call, not only at creation: the defaults may be first
+    // used before the application object exists, and the last changes must
+    // still reach the disk at quit.
+    static bool flushRegistered = false;
+    if (!flushRegistered && QCoreApplication::instance()) {
+        qAddPostRoutine(flushStandard);
+        flushRegistered = true;
     }
     return *g_standard;
 }

@@ -573,4 +573,34 @@ TEST_F(KeyPathTest, AnOperatorOnAnObjectOrAnUnknownKeyIsLogged)
     EXPECT_EQ(console.lines().size(), 3);
 }
 
+TEST(KeyValueConversion, DecimalsBecomeIntegersOnlyWhenTheyFit)
+{
+    const struct {
+        const char *decimal;
+        std::optional<qint64> expected;
+    } cases[] = {
+        { "123.9", 123 },
+        { "-123.9", -123 },
+        { "9223372036854775807", std::numeric_limits<qint64>::max() },
+        { "-9223372036854775808", std::numeric_limits<qint64>::min() },
+        { "9250000000000000000", std::nullopt },
+        { "-9250000000000000000", std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.decimal);
+        qint64 out = 0;
+        const bool taken = KeyValueTraits<qint64>::fromVariant(QVariant::fromValue(dec(c.decimal)), out);
+        EXPECT_EQ(taken, c.expected.has_value());
+        if (c.expected)
+            EXPECT_EQ(out, *c.expected);
+    }
+}
+
+TEST(KeyValueConversion, AFloatBecomesTheDecimalOfItsOwnDigits)
+{
+    Decimal out;
+    ASSERT_TRUE(KeyValueTraits<Decimal>::fromVariant(QVariant(0.1f), out));
+    EXPECT_EQ(out.toString(), QStringLiteral("0.1"));
+}
+
 } // namespace

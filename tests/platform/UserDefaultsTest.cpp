@@ -192,10 +192,20 @@ TEST_F(UserDefaultsTest, PostsAChangeForEveryChangedValueOnly)
     defaults.removeObjectForKey(QStringLiteral("b")); // removed
     defaults.removeObjectForKey(QStringLiteral("none")); // nothing to remove
     defaults.setObject(QVariant(), QStringLiteral("a")); // invalid removes
+    const auto listOf = [](const QVariant &v) { return QVariant(QVariantList { v }); };
+    defaults.setObject(listOf(qint64(1)), QStringLiteral("c")); // new
+    defaults.setObject(listOf(qint64(1)), QStringLiteral("c")); // same: no change
+    defaults.setObject(listOf(true), QStringLiteral("c")); // a type changed inside: a change
+    const auto mapOf = [](const QVariant &v) { return QVariant(QVariantMap { { QStringLiteral("k"), v } }); };
+    defaults.setObject(mapOf(qint64(1)), QStringLiteral("d")); // new
+    defaults.setObject(mapOf(1.0), QStringLiteral("d")); // a type changed inside: a change
 
     EXPECT_THAT(changedKeys,
         ElementsAre(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b"),
-            QStringLiteral("a")));
+            QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("c"), QStringLiteral("d"),
+            QStringLiteral("d")));
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("d")).toMap().value(QStringLiteral("k")).metaType().id(),
+        QMetaType::Double);
     EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
 }
 
