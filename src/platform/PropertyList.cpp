@@ -14,14 +14,48 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <locale.h>
 #include <memory>
+#include <optional>
 #include <plist/plist.h>
 
 namespace tavrin::plist {
+
+namespace {
+
+// The library reads and writes reals with the C library's number format, and
+// the application object sets that from the user's locale: in a locale with a
+// decimal comma "<real>2.75</real>" would read back as 2. The calling thread
+// uses the C locale's numbers while the library runs.
+class CNumericLocale {
+public:
+    CNumericLocale()
+        : m_c(newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE)))
+        , m_previous(m_c ? uselocale(m_c) : nullptr)
+    { }
+    ~CNumericLocale()
+    {
+        if (m_c) {
+            uselocale(m_previous);
+            freelocale(m_c);
+        }
+    }
+    CNumericLocale(const CNumericLocale &) = delete;
+    CNumericLocale &operator=(const CNumericLocale &) = delete;
+
+private:
+    locale_t m_c;
+    locale_t m_previous;
+};
+
+} // namespace
 
 namespace {
 
@@ -123,6 +157,7 @@ private:
                 .arg(QString::fromLatin1(type.name())));
     }
 
+public:
     static QVariantMap hashAsMap(const QVariantHash &hash)
     {
         QVariantMap map; // sorted, so the same hash always writes the same bytes
@@ -131,6 +166,7 @@ private:
         return map;
     }
 
+private:
     Expected<Node> dictionary(const QVariantMap &map, const KeyPath &path)
     {
         Node dict(plist_new_dict());
@@ -213,6 +249,279 @@ Expected<QByteArray> writeXmlDates(const QByteArray &xml, const QList<QByteArray
     out.append(xml.constData() + from, xml.size() - from);
     return out;
 }
+
+// ---- QVariant -> XML text -----------------------------------------------------
+
+// Writes XML in exactly the library's layout (tab indents, "<dict/>" for empty
+// containers, only <, > and & escaped, reals as "%.17g").
+// Building the library's tree first costs an allocation per key and value, a
+// key lookup per insertion and a walk to free it all, which took longer than
+// the writing itself. Data values are left to the library (see serialize()).
+class XmlEmitter {
+public:
+    // False with error() set, or with needsLibrary() when a value is one this
+    // writer leaves to the library.
+    bool build(const QVariant &value)
+    {
+        m_buffer.resize(qsizetype(64) << 10);
+        append(prolog());
+        if (!node(value, KeyPath(), 0))
+            return false;
+        append(QByteArrayView("</plist>\n"));
+        m_buffer.truncate(m_length);
+        return true;
+    }
+
+    QByteArray takeText() { return std::move(m_buffer); }
+    bool needsLibrary() const { return m_needsLibrary; }
+    const std::optional<Error> &error() const { return m_error; }
+
+private:
+    static QByteArrayView prolog()
+    {
+        return QByteArrayView("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                              "<plist version=\"1.0\">\n");
+    }
+
+    bool node(const QVariant &value, const KeyPath &path, int indent)
+    {
+        if (path.depth > MaxDepth)
+            return refuse(path, QStringLiteral("it is nested more than %1 levels deep").arg(MaxDepth));
+        const QMetaType type = value.metaType();
+        switch (type.id()) {
+        case QMetaType::QVariantMap:
+            return dictionary(*static_cast<const QVariantMap *>(value.constData()), path, indent);
+        case QMetaType::QVariantHash:
+            return dictionary(Writer::hashAsMap(value.toHash()), path, indent);
+        case QMetaType::QVariantList:
+            return array(*static_cast<const QVariantList *>(value.constData()), path, indent);
+        case QMetaType::QStringList:
+            return array(value.toList(), path, indent);
+        case QMetaType::QString: {
+            const QString &text = *static_cast<const QString *>(value.constData());
+            // The library keeps strings NUL-terminated; the rest would be cut off silently.
+            if (text.contains(QChar(u'\0')))
+                return refuse(path, QStringLiteral("the string holds a NUL character"));
+            textElement(QByteArrayView("string"), text, indent);
+            return true;
+        }
+        case QMetaType::QByteArray:
+            m_needsLibrary = true;
+            return false;
+        case QMetaType::Bool:
+            tabs(indent);
+            append(value.toBool() ? QByteArrayView("<true/>\n") : QByteArrayView("<false/>\n"));
+            return true;
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+        case QMetaType::ULong:
+        case QMetaType::UShort:
+            integer(value.toLongLong(), indent);
+            return true;
+        case QMetaType::ULongLong:
+            if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+                return refuse(path, QStringLiteral("the integer is beyond the signed 64-bit range"));
+            integer(qint64(value.toULongLong()), indent);
+            return true;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            real(value.toDouble(), indent);
+            return true;
+        case QMetaType::QDateTime:
+            return date(value.toDateTime(), path, indent);
+        case QMetaType::UnknownType:
+            return refuse(path, QStringLiteral("it is empty (no value)"));
+        default:
+            break;
+        }
+        if (type == QMetaType::fromType<Decimal>()) {
+            real(value.value<Decimal>().toDouble(), indent);
+            return true;
+        }
+        if (type == QMetaType::fromType<ObjectPtr>())
+            return refuse(path, QStringLiteral("an object is not a property-list value"));
+        return refuse(path,
+            QStringLiteral("a value of type %1 is not a property-list value")
+                .arg(QString::fromLatin1(type.name())));
+    }
+
+    bool dictionary(const QVariantMap &map, const KeyPath &path, int indent)
+    {
+        tabs(indent);
+        if (map.isEmpty()) {
+            append(QByteArrayView("<dict/>\n"));
+            return true;
+        }
+        append(QByteArrayView("<dict>\n"));
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const KeyPath keyPath = path.child(it.key());
+            if (it.key().contains(QChar(u'\0')))
+                return refuse(keyPath, QStringLiteral("its key holds a NUL character"));
+            textElement(QByteArrayView("key"), it.key(), indent + 1);
+            if (!node(it.value(), keyPath, indent + 1))
+                return false;
+        }
+        tabs(indent);
+        append(QByteArrayView("</dict>\n"));
+        return true;
+    }
+
+    bool array(const QVariantList &list, const KeyPath &path, int indent)
+    {
+        tabs(indent);
+        if (list.isEmpty()) {
+            append(QByteArrayView("<array/>\n"));
+            return true;
+        }
+        append(QByteArrayView("<array>\n"));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (!node(list.at(i), path.child(i), indent + 1))
+                return false;
+        }
+        tabs(indent);
+        append(QByteArrayView("</array>\n"));
+        return true;
+    }
+
+    void textElement(QByteArrayView tag, const QString &text, int indent)
+    {
+        tabs(indent);
+        append(QByteArrayView("<"));
+        append(tag);
+        append(QByteArrayView(">"));
+        // Most text is ASCII: written straight in, without an encoded copy.
+        char *out = reserve(text.size() * 5);
+        char *const start = out;
+        bool ascii = true;
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            if (unit >= 0x80) {
+                ascii = false;
+                break;
+            }
+            out = escaped(char(unit), out);
+        }
+        if (ascii) {
+            m_length += out - start;
+        } else {
+            const QByteArray utf8 = text.toUtf8();
+            out = reserve(utf8.size() * 5);
+            char *const from = out;
+            for (const char byte : utf8)
+                out = escaped(byte, out);
+            m_length += out - from;
+        }
+        append(QByteArrayView("</"));
+        append(tag);
+        append(QByteArrayView(">\n"));
+    }
+
+    static char *escaped(char byte, char *out)
+    {
+        switch (byte) {
+        case '<':
+            return std::copy_n("&lt;", 4, out);
+        case '>':
+            return std::copy_n("&gt;", 4, out);
+        case '&':
+            return std::copy_n("&amp;", 5, out);
+        default:
+            *out = byte;
+            return out + 1;
+        }
+    }
+
+    void integer(qint64 number, int indent)
+    {
+        tabs(indent);
+        append(QByteArrayView("<integer>"));
+        char *out = reserve(24);
+        m_length += std::to_chars(out, out + 24, number).ptr - out;
+        append(QByteArrayView("</integer>\n"));
+    }
+
+    void real(double number, int indent)
+    {
+        tabs(indent);
+        append(QByteArrayView("<real>"));
+        // The library's own rules, through the same C formatting, so the
+        // locale treats both alike.
+        char text[64];
+        int length = 0;
+        if (std::isnan(number)) {
+            length = std::snprintf(text, sizeof text, "nan");
+        } else if (std::isinf(number)) {
+            length = std::snprintf(text, sizeof text, "%cinfinity", number > 0.0 ? '+' : '-');
+        } else if (number == 0.0) {
+            length = std::snprintf(text, sizeof text, "0.0");
+        } else {
+            length = std::snprintf(text, sizeof text, "%.*g", 17, number);
+            for (int i = 0; i < length; ++i) {
+                if (text[i] == ',') {
+                    text[i] = '.';
+                    break;
+                }
+                if (text[i] == '.')
+                    break;
+            }
+        }
+        append(QByteArrayView(text, std::clamp(length, 0, int(sizeof text) - 1)));
+        append(QByteArrayView("</real>\n"));
+    }
+
+    bool date(const QDateTime &date, const KeyPath &path, int indent)
+    {
+        if (!date.isValid())
+            return refuse(path, QStringLiteral("the date is invalid"));
+        const QByteArray text = detail::xmlDateText(date);
+        if (text.isEmpty())
+            return refuse(path, QStringLiteral("the date lies outside the years 1 to 9999"));
+        tabs(indent);
+        append(QByteArrayView("<date>"));
+        append(text);
+        append(QByteArrayView("</date>\n"));
+        return true;
+    }
+
+    void tabs(int count)
+    {
+        char *out = reserve(count);
+        std::memset(out, '\t', size_t(count));
+        m_length += count;
+    }
+
+    void append(QByteArrayView bytes)
+    {
+        char *out = reserve(bytes.size());
+        std::memcpy(out, bytes.data(), size_t(bytes.size()));
+        m_length += bytes.size();
+    }
+
+    // Room for `count` more bytes at the end of what is written.
+    char *reserve(qsizetype count)
+    {
+        if (m_length + count > m_buffer.size())
+            m_buffer.resize(std::max(m_buffer.size() * 2, m_length + count));
+        return m_buffer.data() + m_length;
+    }
+
+    bool refuse(const KeyPath &path, const QString &reason)
+    {
+        m_error = makeError(
+            QStringLiteral("cannot store %1 in a property list: %2").arg(path.describe(), reason));
+        return false;
+    }
+
+    QByteArray m_buffer;
+    qsizetype m_length = 0;
+    bool m_needsLibrary = false;
+    std::optional<Error> m_error;
+};
 
 // ---- libplist -> QVariant ------------------------------------------------------
 
@@ -467,6 +776,7 @@ Expected<Node> parseToNode(const QByteArray &bytes, std::optional<detail::XmlSca
 
 Expected<QVariant> parse(const QByteArray &bytes, const QString &sourceName)
 {
+    const CNumericLocale cNumbers;
     const auto fail = [&](const QString &reason) {
         return makeError(
             QStringLiteral("\"%1\" is not a readable property list: %2").arg(sourceName, reason));
@@ -488,6 +798,14 @@ Expected<QVariant> parse(const QByteArray &bytes, const QString &sourceName)
 
 Expected<QByteArray> serialize(const QVariant &value, Format format)
 {
+    const CNumericLocale cNumbers;
+    if (format == Format::Xml) {
+        XmlEmitter emitter;
+        if (emitter.build(value))
+            return emitter.takeText();
+        if (!emitter.needsLibrary())
+            return *emitter.error();
+    }
     Writer writer(format);
     Expected<Node> root = writer.build(value);
     if (!root)

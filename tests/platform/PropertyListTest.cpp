@@ -2,6 +2,7 @@
 
 #include "platform/Decimal.h"
 #include "platform/Object.h"
+#include "support/CommaDecimalLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <gmock/gmock.h>
 #include <limits>
+#include <plist/plist.h>
 
 namespace tavrin {
 namespace {
@@ -211,6 +213,164 @@ TEST(PropertyListWrite, StoresOtherNumericAndCollectionTypesAsTheirPropertyListK
         ASSERT_TRUE(normalized.hasValue());
         expectSameTree(c.readBack, *normalized);
     }
+}
+
+// The library's own writing of the same tree, built node by node here, is
+// what the stored format has always been.
+plist_t libraryNode(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QVariantMap: {
+        plist_t dict = plist_new_dict();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            plist_dict_set_item(dict, it.key().toUtf8().constData(), libraryNode(it.value()));
+        return dict;
+    }
+    case QMetaType::QVariantHash:
+        return libraryNode(QVariant(QVariantMap([&] {
+            QVariantMap map;
+            const QVariantHash hash = value.toHash();
+            for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+                map.insert(it.key(), it.value());
+            return map;
+        }())));
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        plist_t array = plist_new_array();
+        for (const QVariant &item : value.toList())
+            plist_array_append_item(array, libraryNode(item));
+        return array;
+    }
+    case QMetaType::QString:
+        return plist_new_string(value.toString().toUtf8().constData());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return plist_new_data(bytes.constData(), quint64(bytes.size()));
+    }
+    case QMetaType::Bool:
+        return plist_new_bool(value.toBool() ? 1 : 0);
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return plist_new_real(value.toDouble());
+    case QMetaType::QDateTime: {
+        // Whole seconds in UTC, the only dates whose text the library writes as stored.
+        const qint64 seconds = value.toDateTime().toSecsSinceEpoch() - 978307200;
+        return plist_new_date(int32_t(seconds), 0);
+    }
+    default:
+        if (value.metaType() == QMetaType::fromType<Decimal>())
+            return plist_new_real(value.value<Decimal>().toDouble());
+        return plist_new_uint(quint64(value.toLongLong()));
+    }
+}
+
+QByteArray libraryXml(const QVariant &value)
+{
+    plist_t root = libraryNode(value);
+    char *raw = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &raw, &length);
+    const QByteArray xml(raw, qsizetype(length));
+    std::free(raw);
+    plist_free(root);
+    return xml;
+}
+
+QVariant everyKindOfValue(int nesting)
+{
+    const double reals[] = { 0.0, -0.0, 1.0, -1.0, 100.0, 0.1, 1.0 / 3.0, -2.5e-7, 1e300, -1e-300, 5e-324,
+        123456789012345678.0, 12.5, std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
+    QVariantList realList;
+    for (double real : reals)
+        realList.append(real);
+    realList.append(QVariant(1.25f));
+    realList.append(QVariant::fromValue(Decimal::fromParts(1999, -2, true)));
+    const QVariantList integers { 0, -1, 42, QVariant(std::numeric_limits<qint64>::min()),
+        QVariant(std::numeric_limits<qint64>::max()), QVariant(uint(4000000000u)),
+        QVariant::fromValue(short(-3)), QVariant(quint64(7)) };
+    QVariantMap map {
+        { QStringLiteral("reals"), realList },
+        { QStringLiteral("integers"), integers },
+        { QStringLiteral("yes"), true },
+        { QStringLiteral("no"), false },
+        { QStringLiteral("empty string"), QString() },
+        { QString(), QStringLiteral("under an empty key") },
+        { QStringLiteral("escapes <&>"), QStringLiteral("a < b && c > d; &amp; \t\r\n\"'") },
+        { QStringLiteral("unicode \u00e9\u4e2d"),
+            QStringLiteral("caf\u00e9 \u4e2d\u6587 \U0001F600 <\u00e9&>") },
+        { QStringLiteral("lone surrogate"), QString(QString(QChar(0xd800)) + QStringLiteral("x")) },
+        { QStringLiteral("empty dict"), QVariantMap() },
+        { QStringLiteral("empty array"), QVariantList() },
+        { QStringLiteral("string list"), QStringList { QStringLiteral("a"), QString() } },
+        { QStringLiteral("hash"), QVariantHash { { QStringLiteral("z"), 1 }, { QStringLiteral("a"), 2 } } },
+        { QStringLiteral("date"), QDateTime(QDate(2007, 3, 4), QTime(14, 6, 7), Qt::UTC) },
+        { QStringLiteral("old date"), QDateTime(QDate(1950, 1, 2), QTime(3, 4, 5), Qt::UTC) },
+    };
+    if (nesting > 0)
+        map.insert(QStringLiteral("nested"), QVariantList { everyKindOfValue(nesting - 1), QVariantMap() });
+    return map;
+}
+
+TEST(PropertyListRoundTrip, RealsSurviveALocaleWithADecimalComma)
+{
+    const CommaDecimalLocale commaLocale;
+    if (!commaLocale.isActive())
+        GTEST_SKIP() << "no C library locale with a decimal comma could be had";
+    const QVariantMap tree { { QStringLiteral("rate"), 2.75 }, { QStringLiteral("tax"), -0.125 },
+        { QStringLiteral("big"), 1234567.5 } };
+    for (const Format format : { Format::Xml, Format::Binary }) {
+        SCOPED_TRACE(format == Format::Xml ? "xml" : "binary");
+        const auto bytes = plist::serialize(tree, format);
+        ASSERT_TRUE(bytes.hasValue()) << bytes.errorMessage().toStdString();
+        if (format == Format::Xml)
+            EXPECT_FALSE(bytes->contains("2,75")) << commaLocale.name();
+        const auto back = plist::parse(*bytes, QStringLiteral("reals"));
+        ASSERT_TRUE(back.hasValue()) << back.errorMessage().toStdString();
+        EXPECT_EQ(back->toMap(), tree) << commaLocale.name();
+    }
+}
+
+TEST(PropertyListWrite, XmlIsByteForByteWhatTheLibraryWrites)
+{
+    const QVariant tree = everyKindOfValue(12);
+    Expected<QByteArray> ours = plist::serialize(tree, Format::Xml);
+    ASSERT_TRUE(ours.hasValue()) << ours.errorMessage().toStdString();
+    EXPECT_EQ(ours->toStdString(), libraryXml(tree).toStdString());
+
+    for (const QVariant &scalar : { QVariant(QStringLiteral("top")), QVariant(QString()), QVariant(3.5),
+             QVariant(true), QVariant(QVariantList()), QVariant(QVariantMap()) }) {
+        SCOPED_TRACE(scalar.typeName());
+        Expected<QByteArray> written = plist::serialize(scalar, Format::Xml);
+        ASSERT_TRUE(written.hasValue());
+        EXPECT_EQ(written->toStdString(), libraryXml(scalar).toStdString());
+    }
+}
+
+TEST(PropertyListWrite, XmlWithDataIsWhatTheLibraryWrites)
+{
+    QVariantMap tree = everyKindOfValue(2).toMap();
+    QVariantList data;
+    for (int length : { 0, 1, 2, 3, 56, 57, 58, 200 })
+        data.append(QByteArray(length, char(length * 7 + 1)));
+    tree.insert(QStringLiteral("data"), data);
+    tree.insert(QStringLiteral("deep data"),
+        QVariantList { QVariantList { QVariantList { QVariantList { QByteArray(100, 'x') } } } });
+    Expected<QByteArray> ours = plist::serialize(tree, Format::Xml);
+    ASSERT_TRUE(ours.hasValue()) << ours.errorMessage().toStdString();
+    EXPECT_EQ(ours->toStdString(), libraryXml(tree).toStdString());
+}
+
+TEST(PropertyListWrite, XmlKeepsDateFractionsAndOffsets)
+{
+    const QDateTime berlin(QDate(2007, 3, 4), QTime(15, 6, 7, 250), QTimeZone(3600));
+    Expected<QByteArray> written = plist::serialize(QVariantList { berlin, QByteArray("d") }, Format::Xml);
+    ASSERT_TRUE(written.hasValue());
+    EXPECT_THAT(written->toStdString(), HasSubstr("<date>2007-03-04T14:06:07.250Z</date>"));
+    written = plist::serialize(QVariantList { berlin }, Format::Xml);
+    ASSERT_TRUE(written.hasValue());
+    EXPECT_THAT(written->toStdString(), HasSubstr("\t<date>2007-03-04T14:06:07.250Z</date>\n"));
 }
 
 TEST(PropertyListWrite, RefusesValuesThatAreNotPropertyListsNamingTheKeyPath)
