@@ -65,7 +65,10 @@ Expected<void> writeFileAtomically(const QString &path, const QByteArray &bytes)
     }
     if (!file.commit())
         return writeError(path, file.errorString());
-    if (Expected<void> synced = syncFolder(folder); !synced)
+    // A link at `path` is followed, and the rename happens in the folder of
+    // the file it points to: that is the folder whose entry must be durable.
+    const QString renamedIn = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
+    if (Expected<void> synced = syncFolder(renamedIn.isEmpty() ? folder : renamedIn); !synced)
         return writeError(path,
             QStringLiteral("the file was replaced but its folder could not be flushed to disk (%1)")
                 .arg(synced.errorMessage()));

@@ -5,6 +5,7 @@
 #include "foundation/QRNFNegateDecimalNumberTransformer.h"
 #include "foundation/ReverseSignTransformer.h"
 #include "foundation/XNSDecimalNumber.h"
+#include "support/CommaDecimalLocale.h"
 
 #include <clocale>
 #include <gmock/gmock.h>
@@ -141,19 +142,9 @@ TEST(CurrencyString, ReadsTheLocalesDigitsAndSeparators)
 // numeric locale says.
 TEST(CurrencyString, IgnoresTheProcessNumericLocale)
 {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    const char *commaLocales[] = { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "de_DE" };
-    const char *found = nullptr;
-    for (const char *name : commaLocales) {
-        if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point == std::string(",")) {
-            found = name;
-            break;
-        }
-    }
-    if (!found) {
-        std::setlocale(LC_NUMERIC, previous.c_str());
-        GTEST_SKIP() << "no C library locale with a decimal comma is installed";
-    }
+    const CommaDecimalLocale commaLocale;
+    if (!commaLocale.isActive())
+        GTEST_SKIP() << "no C library locale with a decimal comma could be had";
     ScopedLocale locale { QLocale(QStringLiteral("en_US")) };
     const struct {
         const char *typed;
@@ -161,9 +152,8 @@ TEST(CurrencyString, IgnoresTheProcessNumericLocale)
     } cases[] = { { "12.50 EUR", "12.5" }, { "7.5 hours", "7.5" }, { "0.25x", "0.25" } };
     for (const auto &c : cases) {
         EXPECT_EQ(decimalNumberFromCurrencyString(QString::fromUtf8(c.typed)), dec(c.expected))
-            << found << ": " << c.typed;
+            << commaLocale.name() << ": " << c.typed;
     }
-    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 // --- money text ----------------------------------------------------------------
