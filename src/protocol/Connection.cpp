@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <exception>
@@ -200,6 +201,19 @@ void Connection::handleCall(const ProtocolFrame &frame)
     transmit(bytes);
 }
 
+namespace {
+QPointer<Connection> &servingSlot()
+{
+    static QPointer<Connection> serving;
+    return serving;
+}
+} // namespace
+
+Connection *Connection::servingIncomingCall()
+{
+    return servingSlot().data();
+}
+
 Expected<QVariant> Connection::serve(const ProtocolFrame &frame)
 {
     if (!m_root)
@@ -212,6 +226,9 @@ Expected<QVariant> Connection::serve(const ProtocolFrame &frame)
         return makeError(frame.operation + QStringLiteral(": the arguments are not a list"));
     // Keep the root alive even if the handler replaces it.
     const std::shared_ptr<RemoteRoot> root = m_root;
+    QPointer<Connection> outer = servingSlot();
+    servingSlot() = this;
+    const auto restore = qScopeGuard([&outer] { servingSlot() = outer; });
     try {
         return root->dispatch(frame.operation, arguments->toList(), *this);
     } catch (const std::exception &e) {

@@ -60,6 +60,11 @@ public:
     // ConnectionDidInitialize once the end is ready.
     void announceInitialized();
 
+    // The link whose incoming call is being served right now (the innermost
+    // one while calls nest), or null outside any incoming call: lets an
+    // operation tell which peer asked, so a peer can only act for itself.
+    static Connection *servingIncomingCall();
+
 Q_SIGNALS:
     void didInitialize();
     void didDie(const QString &reason);

@@ -121,7 +121,11 @@ public:
     Expected<QStringList> addresses() override;
     Expected<bool> passwordRequiredForConnection() override;
     Expected<bool> queryConnectedClient(QString clientId) override;
+    // From a peer: a client may sign only itself off.
     Expected<bool> unregisterConnectedClientWithId(QString clientId) override;
+    // The service's own removal (a client gone, the administration); false
+    // when no such client is registered.
+    bool removeConnectedClientWithId(const QString &clientId);
     Expected<bool> clientOnline(NetClientProxy client) override;
 
     // Registration.

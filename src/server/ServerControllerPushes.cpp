@@ -53,7 +53,7 @@ bool ServerController::pushOne(
         return true;
     if (linkIsGone(proxy, pushed.error())) {
         consoleLine(QStringLiteral("server: Client %1 no longer there, removing...").arg(clientId));
-        unregisterConnectedClientWithId(clientId);
+        removeConnectedClientWithId(clientId);
         return false;
     }
     consoleLine(
@@ -220,7 +220,7 @@ void ServerController::pingConnectedClients()
         auto online = clientOnline(*proxy);
         if (online && !*online) {
             consoleLine(QStringLiteral("server: Client %1 no longer there, removing...").arg(clientId));
-            unregisterConnectedClientWithId(clientId);
+            removeConnectedClientWithId(clientId);
         }
     }
 }

@@ -146,6 +146,21 @@ Expected<bool> ServerController::unregisterConnectedClientWithId(QString clientI
     const auto found = _connectedClients.constFind(clientId);
     if (found == _connectedClients.constEnd())
         return false;
+    // Answered for a peer's call: the peer must be the client it names.
+    if (const Connection *caller = Connection::servingIncomingCall();
+        caller && caller != found->proxy.connection()) {
+        consoleLine(QStringLiteral("server: refused to unregister %1 for another client").arg(clientId));
+        return makeError(
+            QStringLiteral("unregisterConnectedClientWithId: a client can only unregister itself"));
+    }
+    return removeConnectedClientWithId(clientId);
+}
+
+bool ServerController::removeConnectedClientWithId(const QString &clientId)
+{
+    const auto found = _connectedClients.constFind(clientId);
+    if (found == _connectedClients.constEnd())
+        return false;
     const QVariantMap info = found->info;
     _connectedClients.erase(found);
     _connectedClientIds.removeAll(clientId);

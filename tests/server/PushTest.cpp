@@ -157,10 +157,7 @@ TEST_F(Pushes, AClientThatRefusesStaysAndTheOthersAreStillServed)
 TEST_F(Pushes, AClientRemovedDuringTheWalkIsNotCalled)
 {
     connectClients({ QStringLiteral("Ada"), QStringLiteral("Bob"), QStringLiteral("Cy") });
-    recorder(0).beforePush = [this] {
-        clients.at(0)->server.call<&NetServerProtocal::unregisterConnectedClientWithId>(
-            QStringLiteral("bob"));
-    };
+    recorder(0).beforePush = [this] { service->removeConnectedClientWithId(QStringLiteral("bob")); };
 
     ASSERT_TRUE(
         service->refreshClientForAllConnectedUsers(std::make_shared<TestClientSpec>(QStringLiteral("c"), 1)));

@@ -194,6 +194,28 @@ TEST_F(Registration, TheTableAndTheListKeepTheInfoWithoutThePassword)
     EXPECT_FALSE(users.objectValueForKeyAtRow(QStringLiteral("clientName"), 1).isValid());
 }
 
+TEST_F(Registration, AClientCanUnregisterOnlyItself)
+{
+    ASSERT_TRUE(admits(registrationInfo(QStringLiteral("a"), QStringLiteral("Ada"))));
+    ASSERT_TRUE(admits(registrationInfo(QStringLiteral("b"), QStringLiteral("Bob"))));
+    ConsoleCapture console;
+
+    const auto other = clients.front()->server.call<&NetServerProtocal::unregisterConnectedClientWithId>(
+        QStringLiteral("b"));
+    EXPECT_FALSE(other.hasValue());
+    EXPECT_TRUE(service->connectedClientInfo(QStringLiteral("b")).has_value());
+    EXPECT_THAT(
+        console.lines(), Contains(QStringLiteral("server: refused to unregister b for another client")));
+
+    EXPECT_TRUE(clients.back()
+                    ->server.call<&NetServerProtocal::unregisterConnectedClientWithId>(QStringLiteral("b"))
+                    .valueOr(false));
+    EXPECT_EQ(service->getConnectedClientNames(), QStringList { QStringLiteral("a") });
+    // The service's own removal answers to nobody.
+    EXPECT_TRUE(service->removeConnectedClientWithId(QStringLiteral("a")));
+    EXPECT_EQ(service->getNumberOfConnectedClients(), 0);
+}
+
 TEST_F(Registration, UnregisteringRemovesTheClientOnceAndAnUnknownIdChangesNothing)
 {
     ASSERT_TRUE(admits(registrationInfo(QStringLiteral("a"), QStringLiteral("Ada"))));
