@@ -300,7 +300,6 @@ Decimal decimalNumberFromCurrencyString(const QString &text)
         removeInRange(work, 0, work.size() - 3, isApostrophe);
     if (work.isEmpty())
         return Decimal::zero();
-    const bool isSigned = work.front() == QLatin1Char('-') || work.front() == QLatin1Char('+');
 
     // The last three characters decide: a comma or a dot there is the decimal
     // separator, and dots or commas before it were grouping.
@@ -313,7 +312,9 @@ Decimal decimalNumberFromCurrencyString(const QString &text)
     }
     if (QStringView(work).mid(tail).contains(QLatin1Char('.')))
         removeInRange(work, 0, tail, [](QChar c) { return c == QLatin1Char('.'); });
-    const qsizetype leading = work.size() - 3 - (isSigned ? 1 : 0);
+    // Every comma before the last three characters groups digits. Counting
+    // one fewer for a sign would keep the comma of "-1,234" and read it as -1.
+    const qsizetype leading = work.size() - 3;
     if (leading > 0)
         removeInRange(work, 0, leading, [](QChar c) { return c == QLatin1Char(','); });
 

@@ -50,6 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Groupings, CurrencyStringTest,
         TypedMoney { "12,34,567.50", "1234567.50" }, TypedMoney { "  1,234.50 €\n", "1234.50" },
         TypedMoney { "+5", "5" }));
 
+// A sign before grouped digits changes nothing about the grouping.
+INSTANTIATE_TEST_SUITE_P(SignedGroupings, CurrencyStringTest,
+    ::testing::Values(TypedMoney { "-1,234", "-1234" }, TypedMoney { "-1,234,567", "-1234567" },
+        TypedMoney { "+1,234", "1234" }, TypedMoney { "-12,5", "-12.5" }, TypedMoney { "-1.234,5", "-1234.5" }));
+
 // A unit or currency code after the amount is not part of it.
 INSTANTIATE_TEST_SUITE_P(TrailingText, CurrencyStringTest,
     ::testing::Values(TypedMoney { "1,234.50 EUR", "1234.50" }, TypedMoney { "2,500 hrs", "2500" },
