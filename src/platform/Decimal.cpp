@@ -23,29 +23,18 @@ constexpr int kMaxDigits = Decimal::MaxDigits;
 // are clamped to this so that no sum of them can overflow.
 constexpr qint64 kExponentClamp = 1'000'000'000'000LL;
 
-constexpr std::array<u128, 39> makePowers128()
+template <class T, std::size_t N> constexpr std::array<T, N> makePowersOfTen()
 {
-    std::array<u128, 39> powers {};
-    u128 p = 1;
+    std::array<T, N> powers {};
+    T p = 1;
     for (auto &power : powers) {
         power = p;
         p *= 10;
     }
     return powers;
 }
-constexpr std::array<u128, 39> kPow10 = makePowers128(); // 10^0 .. 10^38
-
-constexpr std::array<u64, 20> makePowers64()
-{
-    std::array<u64, 20> powers {};
-    u64 p = 1;
-    for (auto &power : powers) {
-        power = p;
-        p *= 10;
-    }
-    return powers;
-}
-constexpr std::array<u64, 20> kPow10Small = makePowers64(); // 10^0 .. 10^19
+constexpr std::array<u128, 39> kPow10 = makePowersOfTen<u128, 39>(); // 10^0 .. 10^38
+constexpr std::array<u64, 20> kPow10Small = makePowersOfTen<u64, 20>(); // 10^0 .. 10^19
 
 // An unsigned 256-bit integer: wide enough for the product of two 38-digit
 // mantissas and for a 38-digit numerator scaled by 10^39 before a division.
